@@ -1,0 +1,136 @@
+// Times pindrel-cli's scan and generate on a synthetic favorites tree against
+// a floor measured in the same run (a bare readdir/open/read/close loop that
+// writes as much output), and reports each ratio and the peak memory. Prints
+// figures; never fails on a slow machine.
+//
+//   pindrel-bench [--shortcuts N] [--folders F] [--depth D] [--runs R]
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Sample {
+  double seconds;
+  long max_rss_kib;
+};
+
+double Now() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// Runs `args` with standard output into `out` (or inherited when empty).
+Sample Run(std::vector<std::string> args, const std::string& out) {
+  const double start = Now();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (!out.empty()) {
+      const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (fd < 0 || dup2(fd, 1) < 0) _exit(126);
+    }
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  const double seconds = Now() - start;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "pindrel-bench: %s failed\n", args[0].c_str());
+    std::exit(1);
+  }
+  return Sample{seconds, usage.ru_maxrss};
+}
+
+Sample Median(std::vector<Sample> samples) {
+  std::sort(samples.begin(), samples.end(),
+            [](const Sample& a, const Sample& b) { return a.seconds < b.seconds; });
+  Sample m = samples[samples.size() / 2];
+  for (const Sample& s : samples) m.max_rss_kib = std::max(m.max_rss_kib, s.max_rss_kib);
+  return m;
+}
+
+long Arg(int argc, char** argv, const char* name, long fallback) {
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (std::strcmp(argv[i], name) == 0) return std::atol(argv[i + 1]);
+  }
+  return fallback;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const long shortcuts = Arg(argc, argv, "--shortcuts", 100000);
+  const long folders = Arg(argc, argv, "--folders", 3300);
+  const long depth = Arg(argc, argv, "--depth", 6);
+  const int runs = static_cast<int>(std::max(1L, Arg(argc, argv, "--runs", 5)));
+
+  const char* tmp = getenv("TMPDIR");
+  std::string work = std::string(tmp && *tmp ? tmp : "/tmp") + "/pindrel-bench-XXXXXX";
+  if (!mkdtemp(work.data())) {
+    std::perror("mkdtemp");
+    return 1;
+  }
+  const std::string tree = work + "/tree";
+  const std::string small = work + "/small";
+  const std::string out = work + "/out";
+  Run({PINDREL_GEN, tree, std::to_string(shortcuts), std::to_string(folders),
+       std::to_string(depth)}, "");
+  Run({PINDREL_GEN, small, std::to_string(std::max(1L, shortcuts / 10)),
+       std::to_string(folders), std::to_string(depth)}, "");
+
+  // The first runs warm the cache and tell how much each command writes.
+  Run({PINDREL_CLI, "scan", tree}, out);
+  const auto scan_bytes = std::filesystem::file_size(out);
+  Run({PINDREL_CLI, "generate", tree, out}, "");
+  const auto page_bytes = std::filesystem::file_size(out);
+  const std::string files = std::to_string(shortcuts);
+
+  std::vector<Sample> floor_scan, scan, floor_page, page;
+  for (int i = 0; i < runs; ++i) {
+    floor_scan.push_back(Run({PINDREL_FLOOR, tree, out, std::to_string(scan_bytes), files}, ""));
+    scan.push_back(Run({PINDREL_CLI, "scan", tree}, out));
+    floor_page.push_back(Run({PINDREL_FLOOR, tree, out, std::to_string(page_bytes), files}, ""));
+    page.push_back(Run({PINDREL_CLI, "generate", tree, out}, ""));
+  }
+  const Sample fs = Median(floor_scan), s = Median(scan);
+  const Sample fp = Median(floor_page), p = Median(page);
+  const Sample s_small = Run({PINDREL_CLI, "scan", small}, out);
+  const Sample p_small = Run({PINDREL_CLI, "generate", small, out}, "");
+
+  std::printf("tree: %ld shortcuts in %ld folders, depth up to %ld; median of %d runs\n",
+              shortcuts, folders + 1, depth, runs);
+  std::printf("%-10s %9s %9s %7s %12s\n", "command", "floor s", "pindrel s",
+              "ratio", "peak RSS");
+  std::printf("%-10s %9.3f %9.3f %7.2f %8.1f MiB\n", "scan", fs.seconds,
+              s.seconds, s.seconds / fs.seconds, static_cast<double>(s.max_rss_kib) / 1024);
+  std::printf("%-10s %9.3f %9.3f %7.2f %8.1f MiB\n", "generate", fp.seconds,
+              p.seconds, p.seconds / fp.seconds, static_cast<double>(p.max_rss_kib) / 1024);
+  std::printf("peak RSS with a tenth of the shortcuts, same folders: scan %.1f MiB, "
+              "generate %.1f MiB\n",
+              static_cast<double>(s_small.max_rss_kib) / 1024,
+              static_cast<double>(p_small.max_rss_kib) / 1024);
+  std::printf("output: listing %llu bytes, page %llu bytes\n",
+              static_cast<unsigned long long>(scan_bytes),
+              static_cast<unsigned long long>(page_bytes));
+  std::error_code ec;
+  std::filesystem::remove_all(work, ec);
+  return 0;
+}

@@ -1,0 +1,35 @@
+// The error that failed file output raises.
+#ifndef PINDREL_FAVORITES_IN_OUT_ERROR_H_
+#define PINDREL_FAVORITES_IN_OUT_ERROR_H_
+
+#include <stdexcept>
+#include <string>
+
+namespace favorites {
+
+// Codes that do not come from the system.
+inline constexpr int kCodeFileNotOpen = 103;  // the file is not open
+inline constexpr int kCodeNoStdHandle = 105;  // no usable standard output
+
+// A failed file operation: `code` is a Windows system error code (or one of
+// the run-time codes 100, 101, 105, 106), what() the message for it.
+class EInOutError : public std::runtime_error {
+ public:
+  explicit EInOutError(int code);
+  int code() const { return code_; }
+
+ private:
+  int code_;
+};
+
+// The message shown for `code`: "File not found", "Invalid filename", ...,
+// or "I/O error <code>" for a code the table does not name.
+std::string InOutErrorMessage(int code);
+
+// The Windows system error code nearest to the POSIX `errno_value`. Every
+// errno maps to some Windows code; none passes through unchanged by chance.
+int WindowsErrorFromErrno(int errno_value);
+
+}  // namespace favorites
+
+#endif  // PINDREL_FAVORITES_IN_OUT_ERROR_H_

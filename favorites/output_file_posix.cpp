@@ -1,0 +1,114 @@
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "in_out_error.h"
+#include "output_file.h"
+
+namespace favorites {
+namespace {
+
+class PosixOutputFile : public OutputFile {
+ public:
+  PosixOutputFile(int fd, bool owned, const struct stat& st)
+      : fd_(fd),
+        owned_(owned),
+        regular_(S_ISREG(st.st_mode)),
+        char_device_(S_ISCHR(st.st_mode)) {}
+
+  ~PosixOutputFile() override {
+    if (fd_ >= 0 && owned_) close(fd_);
+  }
+
+  int Write(std::string_view data) override {
+    size_t done = 0;
+    while (done < data.size()) {
+      const ssize_t n = write(fd_, data.data() + done, data.size() - done);
+      if (n >= 0) {
+        done += static_cast<size_t>(n);
+        continue;
+      }
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN) {
+        // Standard output may have been left non-blocking by whoever made it.
+        struct pollfd p = {fd_, POLLOUT, 0};
+        if (poll(&p, 1, -1) >= 0 || errno == EINTR) continue;
+      }
+      const int code = WindowsErrorFromErrno(errno);
+      // A block is written whole or not at all: take back a partial write.
+      if (done > 0 && regular_) {
+        if (ftruncate(fd_, static_cast<off_t>(written_)) == 0) {
+          lseek(fd_, static_cast<off_t>(written_), SEEK_SET);
+        }
+      }
+      return code;
+    }
+    written_ += done;
+    return 0;
+  }
+
+  int Close() override {
+    const int fd = fd_;
+    fd_ = -1;
+    if (!owned_) return 0;
+    // Linux releases the descriptor even when close() reports EINTR.
+    if (close(fd) != 0 && errno != EINTR) return WindowsErrorFromErrno(errno);
+    return 0;
+  }
+
+  bool IsCharDevice() const override { return char_device_; }
+
+ private:
+  int fd_;
+  bool owned_;
+  bool regular_;
+  bool char_device_;
+  unsigned long long written_ = 0;
+};
+
+class PosixOutputSystem : public OutputSystem {
+ public:
+  std::unique_ptr<OutputFile> Create(const std::string& name,
+                                     int* code) override {
+    struct stat st;
+    if (name.empty()) {
+      const int flags = fcntl(STDOUT_FILENO, F_GETFL);
+      if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY ||
+          fstat(STDOUT_FILENO, &st) != 0) {
+        *code = kCodeNoStdHandle;
+        return nullptr;
+      }
+      return std::make_unique<PosixOutputFile>(STDOUT_FILENO, false, st);
+    }
+    // O_NONBLOCK only for the open itself, so that a FIFO with no reader
+    // fails at once (ENXIO) instead of waiting for one.
+    const int fd = open(name.c_str(),
+                        O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY |
+                            O_NONBLOCK,
+                        0666);
+    if (fd < 0) {
+      *code = WindowsErrorFromErrno(errno);
+      return nullptr;
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 ||
+        fstat(fd, &st) != 0) {
+      *code = WindowsErrorFromErrno(errno);
+      close(fd);
+      return nullptr;
+    }
+    return std::make_unique<PosixOutputFile>(fd, true, st);
+  }
+};
+
+}  // namespace
+
+OutputSystem& SystemOutput() {
+  static PosixOutputSystem system;
+  return system;
+}
+
+}  // namespace favorites

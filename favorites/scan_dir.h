@@ -1,0 +1,61 @@
+// The favorites tree walk.
+#ifndef PINDREL_FAVORITES_SCAN_DIR_H_
+#define PINDREL_FAVORITES_SCAN_DIR_H_
+
+#include <string>
+#include <string_view>
+
+#include "dir_search.h"
+
+namespace favorites {
+
+// Where a Scan's listing goes: one whole line at a time, at the end.
+class ListingSink {
+ public:
+  virtual ~ListingSink() = default;
+  virtual void AppendLine(std::string_view line) = 0;
+};
+
+// Where a Generate's headings and links go (the page writer).
+class PageSink {
+ public:
+  virtual ~PageSink() = default;
+  virtual void WriteHeading(std::string_view heading) = 0;
+  virtual void WriteLink(std::string_view link_text, std::string_view url) = 0;
+};
+
+// What one walk works with. `generate_mode` is read each time the walk is
+// about to emit: true sends headings and links to `page`, false sends
+// listing lines to `listing`. The walk never writes it.
+struct ScanContext {
+  Disk& disk;
+  ListingSink& listing;
+  PageSink& page;
+  const bool& generate_mode;
+};
+
+// The heading text of the favorites directory's own shortcuts on the page.
+inline constexpr std::string_view kRootHeading = "Miscellaneous";
+
+// Walks the folder at `dir_path` and everything below it, depth first, in
+// post-order: first every subfolder (each entry of the "*.*" search whose
+// name does not begin with "."), then the folder's own "*.URL" entries, under
+// one heading when there is at least one. `folder_name` is empty for the
+// favorites directory itself (the root), and only there; `depth` is 0 there
+// and 4 more for each level below. Paths join with "/" as they stand.
+// Unreadable folders yield nothing; an exception from a sink ends the whole
+// walk and passes through, with every search closed on the way out.
+void ScanDir(const std::string& folder_name, const std::string& dir_path,
+             int depth, const ScanContext& ctx);
+
+// The listing's three kinds of line, for a folder or shortcut at `depth`.
+std::string HeadingLine(int depth, std::string_view folder_name);
+std::string ShortcutLine(int depth, std::string_view display_name);
+std::string UrlLine(int depth, std::string_view url);
+
+// An entry's name without its last four characters (the ".URL").
+std::string_view DisplayName(std::string_view entry_name);
+
+}  // namespace favorites
+
+#endif  // PINDREL_FAVORITES_SCAN_DIR_H_

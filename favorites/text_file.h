@@ -1,0 +1,59 @@
+// A text file for output with a 128-byte buffer: the record behind the
+// page being written.
+#ifndef PINDREL_FAVORITES_TEXT_FILE_H_
+#define PINDREL_FAVORITES_TEXT_FILE_H_
+
+#include <array>
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "output_file.h"
+
+namespace favorites {
+
+class TextFile {
+ public:
+  static constexpr size_t kBufferSize = 128;
+
+  explicit TextFile(OutputSystem& system) : system_(system) {}
+  ~TextFile() { Release(); }
+  TextFile(const TextFile&) = delete;
+  TextFile& operator=(const TextFile&) = delete;
+
+  // Creates (or empties) the file `name`, "" being standard output, with an
+  // empty buffer. Throws EInOutError if it cannot; nothing is open then, and
+  // an existing file keeps its content.
+  void Rewrite(const std::string& name);
+
+  // Appends `text` and CR LF to the buffer. Every time the buffer fills, it
+  // is written as one block of 128 bytes; a character device also gets what
+  // the buffer holds after the line end. Throws EInOutError if a write fails;
+  // the file then holds the whole blocks written before, and stays open until
+  // Release().
+  void WriteLine(std::string_view text);
+
+  // Writes what the buffer holds and closes the file. Throws EInOutError if
+  // either fails; the file is released in any case.
+  void Close();
+
+  // Closes the file without writing the buffer and without reporting an
+  // error. Does nothing when no file is open.
+  void Release() noexcept;
+
+  bool IsOpen() const { return file_ != nullptr; }
+
+ private:
+  void WriteBuffer();  // throws
+
+  OutputSystem& system_;
+  std::unique_ptr<OutputFile> file_;
+  bool char_device_ = false;
+  std::array<char, kBufferSize> buffer_{};
+  size_t count_ = 0;
+};
+
+}  // namespace favorites
+
+#endif  // PINDREL_FAVORITES_TEXT_FILE_H_

@@ -1,0 +1,220 @@
+// End-to-end tests of pindrel-cli: real processes, real files.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "testing.h"
+
+namespace {
+
+using pindrel_testing::ReadFile;
+using pindrel_testing::TempDir;
+using pindrel_testing::WriteFile;
+
+enum class Stdout { kCapture, kClosed, kDevFull, kReaderGone };
+
+struct Result {
+  int exit_code = -1;  // -1 when ended by a signal
+  int signal = 0;
+  std::string out;
+  std::string err;
+};
+
+Result RunCli(const std::vector<std::string>& args,
+              Stdout mode = Stdout::kCapture) {
+  int out_pipe[2], err_pipe[2];
+  EXPECT_EQ(pipe2(out_pipe, O_CLOEXEC), 0);
+  EXPECT_EQ(pipe2(err_pipe, O_CLOEXEC), 0);
+  if (mode == Stdout::kReaderGone) close(out_pipe[0]);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    signal(SIGPIPE, SIG_DFL);
+    switch (mode) {
+      case Stdout::kCapture:
+      case Stdout::kReaderGone: dup2(out_pipe[1], 1); break;
+      case Stdout::kClosed: close(1); break;
+      case Stdout::kDevFull: {
+        const int fd = open("/dev/full", O_WRONLY);
+        dup2(fd, 1);
+        break;
+      }
+    }
+    dup2(err_pipe[1], 2);
+    std::vector<char*> argv;
+    std::string program = PINDREL_CLI;
+    argv.push_back(program.data());
+    std::vector<std::string> copy = args;
+    for (std::string& a : copy) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(out_pipe[1]);
+  close(err_pipe[1]);
+  Result r;
+  std::vector<pollfd> fds = {{err_pipe[0], POLLIN, 0}};
+  if (mode != Stdout::kReaderGone) fds.push_back({out_pipe[0], POLLIN, 0});
+  while (!fds.empty()) {
+    poll(fds.data(), fds.size(), -1);
+    for (size_t i = 0; i < fds.size(); ++i) {
+      if (fds[i].revents == 0) continue;
+      char buf[65536];
+      const ssize_t n = read(fds[i].fd, buf, sizeof buf);
+      if (n <= 0) {
+        close(fds[i].fd);
+        fds.erase(fds.begin() + static_cast<long>(i));
+        break;
+      }
+      (fds[i].fd == err_pipe[0] ? r.err : r.out).append(buf, static_cast<size_t>(n));
+    }
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (WIFEXITED(status)) r.exit_code = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) r.signal = WTERMSIG(status);
+  return r;
+}
+
+std::string Example() { return PINDREL_EXAMPLES; }
+
+constexpr const char* kExampleListing =
+    "       *Tools\n"
+    "         Paint\n"
+    "         =  https://www.getpaint.net/\n"
+    "   *Links\n"
+    "     Mail\n"
+    "     =  https://mail.google.com/mail/\n"
+    " Start\n"
+    " =  https://www.wikipedia.org/\n";
+
+constexpr const char* kExamplePage =
+    "<html><head><title>My Favorites</title>\r\n"
+    "</head>\r\n"
+    "<p><font size=5><strong>Tools</strong></font></p>\r\n"
+    "<p><a href=\"https://www.getpaint.net/\">Paint</a></p>\r\n"
+    "<p><font size=5><strong>Links</strong></font></p>\r\n"
+    "<p><a href=\"https://mail.google.com/mail/\">Mail</a></p>\r\n"
+    "<p><font size=5><strong>Miscellaneous</strong></font></p>\r\n"
+    "<p><a href=\"https://www.wikipedia.org/\">Start</a></p>\r\n"
+    "</body></html>\r\n";
+
+TEST(Cli, ScanPrintsTheListingOfTheExampleTree) {
+  const Result r = RunCli({"scan", Example()});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, kExampleListing);
+  EXPECT_EQ(r.err, "");
+}
+
+TEST(Cli, GenerateWritesThePageToAFileOrStandardOutput) {
+  TempDir dir;
+  const std::string page = dir / "page.htm";
+  Result r = RunCli({"generate", Example(), page});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out + r.err, "");
+  EXPECT_EQ(ReadFile(page), kExamplePage);
+
+  r = RunCli({"generate", Example(), "-"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, kExamplePage);
+}
+
+TEST(Cli, NamesAndUrlsPassAsBytes) {
+  TempDir dir;
+  const std::string name = "50% <\"caf\xC3\xA9\" \xFF&>";
+  WriteFile(dir / ("fav/" + name + ".url"),
+            "[InternetShortcut]\nURL=http://x/?a=%s&b=\xE9\n");
+  Result r = RunCli({"scan", dir / "fav"});
+  EXPECT_EQ(r.out, " " + name + "\n =  http://x/?a=%s&b=\xE9\n");
+  r = RunCli({"generate", dir / "fav", "-"});
+  EXPECT_NE(r.out.find("<p><a href=\"http://x/?a=%s&amp;b=\xE9\">50% "
+                       "&lt;&quot;caf\xC3\xA9&quot; \xFF&amp;&gt;</a></p>\r\n"),
+            std::string::npos)
+      << r.out;
+}
+
+TEST(Cli, UsageErrorsExitTwo) {
+  const std::vector<std::vector<std::string>> kCases = {
+      {}, {"scan"}, {"scan", "a", "b"}, {"generate", "a"}, {"list", "a"},
+      {"--bogus"}};
+  for (const auto& args : kCases) {
+    const Result r = RunCli(args);
+    EXPECT_EQ(r.exit_code, 2) << (args.empty() ? "" : args[0]);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("Usage: pindrel-cli"), std::string::npos);
+  }
+}
+
+TEST(Cli, HelpAndVersion) {
+  Result r = RunCli({"--help"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_NE(r.out.find("generate DIR FILE"), std::string::npos);
+  EXPECT_NE(r.out.find("Exit status"), std::string::npos);
+  r = RunCli({"--version"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out.rfind("pindrel-cli ", 0), 0u);
+}
+
+TEST(Cli, OutputErrorsExitOneWithTheMessage) {
+  TempDir dir;
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    Stdout mode;
+    const char* err;
+  } kCases[] = {
+      {"full disk", {"scan", Example()}, Stdout::kDevFull,
+       "pindrel-cli: I/O error 112.\n"},
+      {"full disk, page", {"generate", Example(), "-"}, Stdout::kDevFull,
+       "pindrel-cli: I/O error 112.\n"},
+      {"no standard output", {"scan", Example()}, Stdout::kClosed,
+       "pindrel-cli: I/O error 105.\n"},
+      {"no standard output, page", {"generate", Example(), "-"},
+       Stdout::kClosed, "pindrel-cli: I/O error 105.\n"},
+      {"missing folder", {"generate", Example(), dir / "no/page.htm"},
+       Stdout::kCapture, "pindrel-cli: Invalid filename.\n"},
+      {"folder as output", {"generate", Example(), dir.path()},
+       Stdout::kCapture, "pindrel-cli: File access denied.\n"},
+  };
+  for (const auto& c : kCases) {
+    const Result r = RunCli(c.args, c.mode);
+    EXPECT_EQ(r.exit_code, 1) << c.what;
+    EXPECT_EQ(r.err, c.err) << c.what;
+  }
+}
+
+TEST(Cli, UnreadableRootIsReported) {
+  TempDir dir;
+  WriteFile(dir / "file", "x");
+  for (const std::string& root : {dir / "missing", dir / "file"}) {
+    const Result r = RunCli({"generate", root, dir / "page.htm"});
+    EXPECT_EQ(r.exit_code, 1) << root;
+    EXPECT_EQ(r.err.rfind("pindrel-cli: cannot read folder '" + root + "': ", 0), 0u)
+        << r.err;
+    EXPECT_NE(access((dir / "page.htm").c_str(), F_OK), 0) << "page created";
+  }
+}
+
+TEST(Cli, ReaderThatLeavesEarlyEndsTheProgramQuietly) {
+  TempDir dir;
+  for (int i = 0; i < 2000; ++i) {
+    WriteFile(dir / "fav/" + std::to_string(i) + ".url",
+              "[InternetShortcut]\nURL=https://example.org/" + std::string(60, 'x') + "\n");
+  }
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"scan", dir / "fav"},
+        std::vector<std::string>{"generate", dir / "fav", "-"}}) {
+    const Result r = RunCli(args, Stdout::kReaderGone);
+    EXPECT_EQ(r.err, "") << args[0];
+    EXPECT_EQ(r.signal, SIGPIPE) << args[0];
+  }
+}
+
+}  // namespace

@@ -1,0 +1,116 @@
+// Shared test helpers: a temporary folder, file helpers, and fakes of the
+// directory search and of the output seam.
+#ifndef PINDREL_TESTS_TESTING_H_
+#define PINDREL_TESTS_TESTING_H_
+
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dir_search.h"
+#include "output_file.h"
+#include "scan_dir.h"
+
+namespace pindrel_testing {
+
+// A fresh folder under $TMPDIR (or /tmp), removed with all it holds when the
+// object goes, permissions or not.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  // path() + "/" + relative.
+  std::string operator/(std::string_view relative) const;
+
+ private:
+  std::string path_;
+};
+
+// Writes `bytes` to `path`, creating the folders above it.
+void WriteFile(const std::string& path, std::string_view bytes);
+std::string ReadFile(const std::string& path);
+void MakeDirs(const std::string& path);
+// How many file descriptors the process has open.
+int OpenFdCount();
+// A shortcut file's usual text, CR LF line ends.
+std::string ShortcutText(std::string_view url);
+
+// Collects a walk's listing lines.
+class ListingLines : public favorites::ListingSink {
+ public:
+  void AppendLine(std::string_view line) override { lines.emplace_back(line); }
+  std::vector<std::string> lines;
+};
+
+// Records a walk's page calls as "H:heading" and "L:link text|url".
+class PageCalls : public favorites::PageSink {
+ public:
+  void WriteHeading(std::string_view heading) override {
+    calls.push_back("H:" + std::string(heading));
+  }
+  void WriteLink(std::string_view text, std::string_view url) override {
+    calls.push_back("L:" + std::string(text) + "|" + std::string(url));
+  }
+  std::vector<std::string> calls;
+};
+
+// An in-memory tree behind the search interface. Every search delivers "."
+// and ".." first (for "*.*"), then the folder's entries in the order they
+// were added, after the attribute filter, as the Windows search does. Logs
+// "open <pattern>", "close <pattern>" and "read <path>".
+class FakeDisk : public favorites::Disk {
+ public:
+  // Adds a folder (and the folders above it). Paths use "/".
+  void AddDir(const std::string& path, int attrs = favorites::kAttrDirectory);
+  // Adds a file whose reader result is `url`.
+  void AddFile(const std::string& path, const std::string& url, int attrs = 0);
+
+  std::unique_ptr<favorites::DirSearch> Search(const std::string& pattern,
+                                               int attrs) override;
+  std::string ReadShortcutURL(const std::string& path) override;
+
+  std::vector<std::string> log;
+  int open_searches = 0;
+  int most_open_searches = 0;
+
+ private:
+  struct Entry {
+    std::string name;
+    int attrs;
+  };
+  void AddEntry(const std::string& path, int attrs);
+
+  std::map<std::string, std::vector<Entry>> folders_;
+  std::map<std::string, std::string> urls_;
+};
+
+// An output seam that records every write and can be told to fail.
+class FakeOutput : public favorites::OutputSystem {
+ public:
+  std::unique_ptr<favorites::OutputFile> Create(const std::string& name,
+                                                int* code) override;
+
+  // Settings for the next files created.
+  int create_error = 0;     // non-zero: Create fails with this code
+  int fail_write = 0;       // the n-th Write (1-based) fails with write_error
+  int write_error = 112;
+  int close_error = 0;      // non-zero: Close fails with this code
+  bool char_device = false;
+
+  // What happened.
+  std::string name;                 // the name last created
+  std::vector<std::string> writes;  // each successful Write's bytes
+  std::string contents;             // all of them joined
+  int open_files = 0;
+  bool closed = false;              // Close() was called
+};
+
+}  // namespace pindrel_testing
+
+#endif  // PINDREL_TESTS_TESTING_H_
