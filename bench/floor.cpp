@@ -1,9 +1,9 @@
 // The least work a walk of a favorites tree can do, as a yardstick: read
 // every folder once, open, read and close every *.url file, and write
-// BYTES bytes of output through a 64 KiB buffer, spread over the FILES files
-// it expects to meet.
+// BYTES bytes of output through a 64 KiB buffer (or one of BLOCK bytes),
+// spread over the FILES files it expects to meet.
 //
-//   pindrel-floor DIR OUT BYTES FILES
+//   pindrel-floor DIR OUT BYTES FILES [BLOCK]
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -17,17 +17,18 @@ namespace {
 
 char g_in[65536];
 char g_out[65536];
+size_t g_out_size = sizeof g_out;
 size_t g_out_used = 0;
 int g_out_fd = -1;
 
 void Put(const char* data, size_t n) {
   while (n > 0) {
-    const size_t k = std::min(n, sizeof g_out - g_out_used);
+    const size_t k = std::min(n, g_out_size - g_out_used);
     std::memcpy(g_out + g_out_used, data, k);
     g_out_used += k;
     data += k;
     n -= k;
-    if (g_out_used == sizeof g_out) {
+    if (g_out_used == g_out_size) {
       if (write(g_out_fd, g_out, g_out_used) < 0) std::exit(1);
       g_out_used = 0;
     }
@@ -61,7 +62,11 @@ void Walk(const std::string& dir, size_t per_file) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 5) return 2;
+  if (argc != 5 && argc != 6) return 2;
+  if (argc == 6) {
+    g_out_size = std::strtoull(argv[5], nullptr, 10);
+    if (g_out_size == 0 || g_out_size > sizeof g_out) return 2;
+  }
   g_out_fd = open(argv[2], O_WRONLY | O_CREAT | O_TRUNC, 0666);
   if (g_out_fd < 0) return 1;
   const size_t bytes = std::strtoull(argv[3], nullptr, 10);

@@ -103,15 +103,17 @@ int main(int argc, char** argv) {
   const auto page_bytes = std::filesystem::file_size(out);
   const std::string files = std::to_string(shortcuts);
 
-  std::vector<Sample> floor_scan, scan, floor_page, page;
+  std::vector<Sample> floor_scan, scan, floor_page, floor_page128, page;
   for (int i = 0; i < runs; ++i) {
     floor_scan.push_back(Run({PINDREL_FLOOR, tree, out, std::to_string(scan_bytes), files}, ""));
     scan.push_back(Run({PINDREL_CLI, "scan", tree}, out));
     floor_page.push_back(Run({PINDREL_FLOOR, tree, out, std::to_string(page_bytes), files}, ""));
     page.push_back(Run({PINDREL_CLI, "generate", tree, out}, ""));
+    floor_page128.push_back(Run({PINDREL_FLOOR, tree, out, std::to_string(page_bytes), files, "128"}, ""));
   }
   const Sample fs = Median(floor_scan), s = Median(scan);
   const Sample fp = Median(floor_page), p = Median(page);
+  const Sample fp128 = Median(floor_page128);
   const Sample s_small = Run({PINDREL_CLI, "scan", small}, out);
   const Sample p_small = Run({PINDREL_CLI, "generate", small, out}, "");
 
@@ -123,6 +125,9 @@ int main(int argc, char** argv) {
               s.seconds, s.seconds / fs.seconds, static_cast<double>(s.max_rss_kib) / 1024);
   std::printf("%-10s %9.3f %9.3f %7.2f %8.1f MiB\n", "generate", fp.seconds,
               p.seconds, p.seconds / fp.seconds, static_cast<double>(p.max_rss_kib) / 1024);
+  // The page goes out in 128-byte blocks by design; this floor does the same.
+  std::printf("%-10s %9.3f %9.3f %7.2f   (floor writing 128-byte blocks too)\n",
+              "generate", fp128.seconds, p.seconds, p.seconds / fp128.seconds);
   std::printf("peak RSS with a tenth of the shortcuts, same folders: scan %.1f MiB, "
               "generate %.1f MiB\n",
               static_cast<double>(s_small.max_rss_kib) / 1024,

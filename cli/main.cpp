@@ -257,6 +257,10 @@ int Run(const std::vector<std::string>& args) {
     WriteAll(STDERR_FILENO,
              "pindrel-cli: " + std::string(e.what()) + ".\n");
     return 1;
+  } catch (const std::exception& e) {  // out of memory, in practice
+    progress.Erase();
+    WriteAll(STDERR_FILENO, "pindrel-cli: " + std::string(e.what()) + "\n");
+    return 1;
   }
   return 0;
 }

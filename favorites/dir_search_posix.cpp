@@ -88,23 +88,25 @@ class SystemDisk : public Disk {
       close(fd);
       return entries;
     }
-    DIR* dir = fdopendir(fd);
-    if (dir == nullptr) {
-      close(fd);
-      return entries;
-    }
     const bool want_dirs = (attrs & kAttrDirectory) != 0;
+    alignas(8) char buffer[32 * 1024];
     // An error midway ends the listing like its end would.
-    while (const dirent* d = readdir(dir)) {
-      const std::string_view name(d->d_name);
-      if (!MatchesPattern(name, wildcard)) continue;
-      const bool known_dir = d->d_type == DT_DIR;
-      const bool maybe_dir =
-          known_dir || d->d_type == DT_LNK || d->d_type == DT_UNKNOWN;
-      if (known_dir && !want_dirs) continue;
-      entries.push_back(DirEntry{std::string(name), maybe_dir});
+    for (;;) {
+      const ssize_t n = getdents64(fd, buffer, sizeof buffer);
+      if (n <= 0) break;
+      for (ssize_t at = 0; at < n;) {
+        const auto* d = reinterpret_cast<const dirent64*>(buffer + at);
+        at += d->d_reclen;
+        const std::string_view name(d->d_name);
+        if (!MatchesPattern(name, wildcard)) continue;
+        const bool known_dir = d->d_type == DT_DIR;
+        const bool maybe_dir =
+            known_dir || d->d_type == DT_LNK || d->d_type == DT_UNKNOWN;
+        if (known_dir && !want_dirs) continue;
+        entries.push_back(DirEntry{std::string(name), maybe_dir});
+      }
     }
-    closedir(dir);
+    close(fd);
     std::sort(entries.begin(), entries.end(),
               [](const DirEntry& a, const DirEntry& b) {
                 return CompareNames(a.name, b.name) < 0;

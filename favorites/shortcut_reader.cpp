@@ -1,9 +1,9 @@
 #include "shortcut_reader.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace favorites {
@@ -179,39 +179,39 @@ std::optional<std::string> FindShortcutURL(std::string_view bytes) {
 
 std::string ReadShortcutURL(const std::string& path) {
   // O_NONBLOCK: a FIFO or a device named like a shortcut must not hang us.
+  // A folder opens but fails to read (EISDIR), which gives "N/A" below.
   const int fd =
       open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return std::string(kNoURL);
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    return std::string(kNoURL);
-  }
-  const size_t want =
-      st.st_size >= 0 && static_cast<unsigned long long>(st.st_size) < kMaxShortcutRead
-          ? static_cast<size_t>(st.st_size) + 1
-          : kMaxShortcutRead;
-  // One byte more than the file's size, so that a single short read tells
-  // the end of a small file without a second call.
-  std::string bytes;
-  bytes.resize(want < 4096 ? 4096 : want);
-  size_t have = 0;
-  bool failed = false;
-  while (have < kMaxShortcutRead) {
-    if (have == bytes.size()) bytes.resize(std::min(bytes.size() * 2, kMaxShortcutRead));
-    const size_t room = bytes.size() - have;
-    const ssize_t n = read(fd, bytes.data() + have, room);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      failed = true;
-      break;
+  // Nearly every shortcut fits the first buffer, read in one call; a short
+  // read is the end of the file. Larger files go on into `big`, up to the cap.
+  thread_local char first[64 * 1024];
+  std::string big;
+  std::string_view bytes;
+  ssize_t n;
+  do {
+    n = read(fd, first, sizeof first);
+  } while (n < 0 && errno == EINTR);
+  if (n == static_cast<ssize_t>(sizeof first)) {
+    big.assign(first, sizeof first);
+    while (big.size() < kMaxShortcutRead) {
+      const size_t have = big.size();
+      const size_t room = std::min(have, kMaxShortcutRead - have);
+      big.resize(have + room);
+      n = read(fd, big.data() + have, room);
+      if (n < 0 && errno == EINTR) {
+        big.resize(have);
+        continue;
+      }
+      big.resize(have + static_cast<size_t>(n < 0 ? 0 : n));
+      if (n < 0 || static_cast<size_t>(n) < room) break;
     }
-    have += static_cast<size_t>(n);
-    if (static_cast<size_t>(n) < room) break;
+    bytes = big;
+  } else if (n >= 0) {
+    bytes = std::string_view(first, static_cast<size_t>(n));
   }
   close(fd);
-  if (failed) return std::string(kNoURL);
-  bytes.resize(have);
+  if (n < 0) return std::string(kNoURL);
   std::optional<std::string> url = FindShortcutURL(bytes);
   return url ? std::move(*url) : std::string(kNoURL);
 }

@@ -22,7 +22,8 @@ inline constexpr size_t kMaxShortcutRead = size_t{2} << 20;
 
 // The URL of the shortcut file at `path`: the value of the first key "URL"
 // in the first section "InternetShortcut", or "N/A" when the file cannot be
-// opened or read, is not a regular file, or lacks the section or the key.
+// opened or read (a folder, say) or lacks the section or the key. Never
+// waits: a FIFO or a device is read only as far as it has data at once.
 // Never throws for a file problem and leaves nothing open.
 std::string ReadShortcutURL(const std::string& path);
 
