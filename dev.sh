@@ -2,14 +2,15 @@
 # Sets up, builds and runs Pindrel on Debian 12. Installs whatever packages
 # are missing first (as root, or through sudo).
 #
-#   ./dev.sh run     build, write the sample favorites page, say where it went
+#   ./dev.sh run     build, write the sample favorites page, say where it went,
+#                    and open the window when there is a display
 #   ./dev.sh test    build and run every test
 #   ./dev.sh bench   build and run the benchmark on a 100,000-shortcut tree
 set -euo pipefail
 cd "$(dirname "$0")"
 
 BUILD_DIR=${BUILD_DIR:-build}
-PACKAGES=(cmake g++ make libgtest-dev libgmock-dev)
+PACKAGES=(cmake g++ make libgtest-dev libgmock-dev qt6-base-dev fonts-liberation2)
 
 install_missing() {
   local missing=() pkg
@@ -38,6 +39,10 @@ case "${1:-}" in
     page="$PWD/$BUILD_DIR/favorites.htm"
     "$BUILD_DIR/cli/pindrel-cli" generate examples/favorites "$page"
     echo "Favorites page of examples/favorites written to $page"
+    if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+      echo "Opening the window (Pindrel)..."
+      exec "$BUILD_DIR/ui/pindrel"
+    fi
     ;;
   test)
     build

@@ -128,6 +128,18 @@ int main(int argc, char** argv) {
   // The page goes out in 128-byte blocks by design; this floor does the same.
   std::printf("%-10s %9.3f %9.3f %7.2f   (floor writing 128-byte blocks too)\n",
               "generate", fp128.seconds, p.seconds, p.seconds / fp128.seconds);
+#ifdef PINDREL_WINDOW_SCAN
+  // The window's Scan, a whole process each time like the command line's.
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  std::vector<Sample> window;
+  for (int i = 0; i < runs; ++i) {
+    window.push_back(Run({PINDREL_WINDOW_SCAN, tree}, out));
+  }
+  const Sample w = Median(window);
+  std::printf("%-10s %9.3f %9.3f %7.2f %8.1f MiB   (window Scan against pindrel-cli scan)\n",
+              "window", s.seconds, w.seconds, w.seconds / s.seconds,
+              static_cast<double>(w.max_rss_kib) / 1024);
+#endif
   std::printf("peak RSS with a tenth of the shortcuts, same folders: scan %.1f MiB, "
               "generate %.1f MiB\n",
               static_cast<double>(s_small.max_rss_kib) / 1024,

@@ -51,13 +51,26 @@ constexpr std::string_view kHelp =
     "Exit status: 0 done; 1 an output error or DIR cannot be read; 2 a usage\n"
     "error.\n";
 
-void WriteAll(int fd, std::string_view text) {
+// Returns false if the text could not be written whole.
+bool WriteAll(int fd, std::string_view text) {
   while (!text.empty()) {
     const ssize_t n = write(fd, text.data(), text.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
+    if (n <= 0) return false;
     text.remove_prefix(static_cast<size_t>(n));
   }
+  return true;
+}
+
+// Help and version on standard output: a failure to write them is an error.
+int PrintInfo(std::string_view text) {
+  if (WriteAll(STDOUT_FILENO, text)) return 0;
+  if (errno == EPIPE) return 0;  // the reader has gone: nothing to tell
+  WriteAll(STDERR_FILENO, "pindrel-cli: " +
+                              favorites::InOutErrorMessage(
+                                  favorites::WindowsErrorFromErrno(errno)) +
+                              ".\n");
+  return 1;
 }
 
 // One line on a terminal's stderr, redrawn at most ten times a second.
@@ -206,12 +219,10 @@ int Run(const std::vector<std::string>& args) {
   if (args.empty()) return UsageError("missing command");
   const std::string& command = args[0];
   if (command == "--help" || command == "-h") {
-    WriteAll(STDOUT_FILENO, std::string(kUsage) + std::string(kHelp));
-    return 0;
+    return PrintInfo(std::string(kUsage) + std::string(kHelp));
   }
   if (command == "--version") {
-    WriteAll(STDOUT_FILENO, "pindrel-cli " PINDREL_VERSION "\n");
-    return 0;
+    return PrintInfo("pindrel-cli " PINDREL_VERSION "\n");
   }
   bool generate;
   if (command == "scan" && args.size() == 2) {
@@ -268,7 +279,9 @@ int Run(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // A closed pipe must show up as a write error, not kill us mid-page.
+  // A closed pipe or a file size limit must show up as a write error (EPIPE,
+  // EFBIG), not kill us mid-page.
   signal(SIGPIPE, SIG_IGN);
+  signal(SIGXFSZ, SIG_IGN);
   return Run(std::vector<std::string>(argv + 1, argv + argc));
 }

@@ -38,8 +38,10 @@ class PosixOutputFile : public OutputFile {
         if (poll(&p, 1, -1) >= 0 || errno == EINTR) continue;
       }
       const int code = WindowsErrorFromErrno(errno);
-      // A block is written whole or not at all: take back a partial write.
-      if (done > 0 && regular_) {
+      // A block is written whole or not at all: take back a partial write,
+      // but only in a file of our own making. Standard output may be a file
+      // that others wrote to or append to, and its content is not ours.
+      if (done > 0 && regular_ && owned_) {
         if (ftruncate(fd_, static_cast<off_t>(written_)) == 0) {
           lseek(fd_, static_cast<off_t>(written_), SEEK_SET);
         }

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,7 +20,14 @@ using pindrel_testing::ReadFile;
 using pindrel_testing::TempDir;
 using pindrel_testing::WriteFile;
 
-enum class Stdout { kCapture, kClosed, kDevFull, kReaderGone };
+enum class Stdout { kCapture, kClosed, kDevFull, kReaderGone, kAppendToFile };
+
+// What else the child gets: the file that kAppendToFile appends to, and a
+// limit on the size of files it writes (0: none).
+struct Child {
+  std::string append_to;
+  rlim_t file_size_limit = 0;
+};
 
 struct Result {
   int exit_code = -1;  // -1 when ended by a signal
@@ -29,7 +37,7 @@ struct Result {
 };
 
 Result RunCli(const std::vector<std::string>& args,
-              Stdout mode = Stdout::kCapture) {
+              Stdout mode = Stdout::kCapture, const Child& child = {}) {
   int out_pipe[2], err_pipe[2];
   EXPECT_EQ(pipe2(out_pipe, O_CLOEXEC), 0);
   EXPECT_EQ(pipe2(err_pipe, O_CLOEXEC), 0);
@@ -46,6 +54,15 @@ Result RunCli(const std::vector<std::string>& args,
         dup2(fd, 1);
         break;
       }
+      case Stdout::kAppendToFile: {
+        const int fd = open(child.append_to.c_str(), O_WRONLY | O_APPEND);
+        dup2(fd, 1);
+        break;
+      }
+    }
+    if (child.file_size_limit != 0) {
+      const rlimit limit = {child.file_size_limit, child.file_size_limit};
+      setrlimit(RLIMIT_FSIZE, &limit);
     }
     dup2(err_pipe[1], 2);
     std::vector<char*> argv;
@@ -160,6 +177,12 @@ TEST(Cli, HelpAndVersion) {
   r = RunCli({"--version"});
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.out.rfind("pindrel-cli ", 0), 0u);
+  // Even these must not claim success when they could not be written.
+  for (const char* option : {"--help", "--version"}) {
+    r = RunCli({option}, Stdout::kDevFull);
+    EXPECT_EQ(r.exit_code, 1) << option;
+    EXPECT_EQ(r.err, "pindrel-cli: I/O error 112.\n") << option;
+  }
 }
 
 TEST(Cli, OutputErrorsExitOneWithTheMessage) {
@@ -188,6 +211,33 @@ TEST(Cli, OutputErrorsExitOneWithTheMessage) {
     EXPECT_EQ(r.exit_code, 1) << c.what;
     EXPECT_EQ(r.err, c.err) << c.what;
   }
+}
+
+// A write that stops partway (here at the file size limit, EFBIG) takes back
+// its partial block in a page of our own making, but never touches what
+// standard output already held.
+TEST(Cli, PartialWritesKeepWholeBlocksAndOthersData) {
+  TempDir dir;
+  for (int i = 0; i < 300; ++i) {
+    WriteFile(dir / "fav/" + std::to_string(i) + ".url",
+              "[InternetShortcut]\nURL=https://example.org/" + std::string(100, 'x') + "\n");
+  }
+  const std::string page = dir / "page.htm";
+  Result r = RunCli({"generate", dir / "fav", page}, Stdout::kCapture,
+                    Child{"", 10000});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "pindrel-cli: I/O error 223.\n");
+  const std::string written = ReadFile(page);
+  EXPECT_EQ(written.size() % 128, 0u);
+  EXPECT_EQ(written.rfind("<html><head><title>My Favorites</title>\r\n", 0), 0u);
+
+  const std::string kept(40000, 'k');
+  const std::string log = dir / "log";
+  WriteFile(log, kept);
+  r = RunCli({"scan", dir / "fav"}, Stdout::kAppendToFile, Child{log, 50000});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "pindrel-cli: I/O error 223.\n");
+  EXPECT_EQ(ReadFile(log).substr(0, kept.size()), kept);
 }
 
 TEST(Cli, UnreadableRootIsReported) {

@@ -10,9 +10,10 @@
 #include "application.h"
 
 int main(int argc, char** argv) {
-  // A Generate into a pipe whose reader has gone must fail with an error
-  // box, not end the program.
+  // A Generate into a pipe whose reader has gone, or past the file size
+  // limit, must fail with an error box, not end the program.
   signal(SIGPIPE, SIG_IGN);
+  signal(SIGXFSZ, SIG_IGN);
   // Qt takes its own options (-platform and the like); the program reads
   // nothing else from its command line.
   QApplication app(argc, argv);
