@@ -6,6 +6,8 @@
 #                    and open the window when there is a display
 #   ./dev.sh test    build and run every test
 #   ./dev.sh bench   build and run the benchmark on a 100,000-shortcut tree
+#   ./dev.sh sanitize  build with AddressSanitizer and UBSan, run every test
+#   ./dev.sh fuzz [SECONDS]  build the fuzzers with clang, run each a while
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -14,7 +16,7 @@ PACKAGES=(cmake g++ make libgtest-dev libgmock-dev qt6-base-dev fonts-liberation
 
 install_missing() {
   local missing=() pkg
-  for pkg in "${PACKAGES[@]}"; do
+  for pkg in "${PACKAGES[@]}" "$@"; do
     dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' ||
       missing+=("$pkg")
   done
@@ -32,6 +34,10 @@ build() {
   cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   cmake --build "$BUILD_DIR" -j"$(nproc)"
 }
+
+# Every sanitizer report fails the run.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
 case "${1:-}" in
   run)
@@ -52,8 +58,38 @@ case "${1:-}" in
     build
     "$BUILD_DIR/bench/pindrel-bench" "${@:2}"
     ;;
+  sanitize)
+    install_missing
+    cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DPINDREL_SANITIZE=ON >/dev/null
+    cmake --build build-asan -j"$(nproc)"
+    (cd build-asan && ctest --output-on-failure -j"$(nproc)")
+    ;;
+  fuzz)
+    install_missing clang libclang-rt-14-dev
+    CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DPINDREL_FUZZ=ON -DBUILD_TESTING=OFF -DPINDREL_BUILD_UI=OFF >/dev/null
+    cmake --build build-fuzz -j"$(nproc)" --target shortcut_reader_fuzz page_line_fuzz
+    seconds=${2:-60}
+    work=$(mktemp -d)
+    trap 'rm -rf "$work"' EXIT
+    for harness in shortcut_reader page_line; do
+      corpus=fuzz/corpus/${harness%%_*}
+      [ "$harness" = page_line ] && corpus=fuzz/corpus/page
+      mkdir -p "$work/$harness"
+      echo "== $harness, ${seconds}s"
+      build-fuzz/fuzz/${harness}_fuzz -max_total_time="$seconds" -print_final_stats=1 \
+        -artifact_prefix="$work/$harness-" "$work/$harness" "$corpus" 2>&1 |
+        grep -E '^(stat::|Done|==|SUMMARY|INFO: Running)' || true
+      # libFuzzer leaves a crash-* or leak-* file behind for every finding.
+      if ls "$work/$harness"-* >/dev/null 2>&1; then
+        echo "$harness found a failing input:" >&2
+        ls "$work/$harness"-* >&2
+        exit 1
+      fi
+    done
+    ;;
   *)
-    echo "usage: ./dev.sh run | test | bench [--shortcuts N --folders F --depth D --runs R]" >&2
+    echo "usage: ./dev.sh run | test | bench [--shortcuts N --folders F --depth D --runs R] | sanitize | fuzz [SECONDS]" >&2
     exit 2
     ;;
 esac
