@@ -1,5 +1,6 @@
 #include "dir_search.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -126,6 +127,58 @@ TEST(SystemDisk, ScanOfADeepTreeEnds) {
   const std::vector<std::string> lines = Scan(dir / "r");
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[2], std::string(1200, ' ') + " =  deep");
+}
+
+TEST(SystemDisk, LinkFarmEntersEveryFolderOnce) {
+  TempDir dir;
+  const std::string root = dir / "fav";
+  constexpr int kFolders = 6;
+  for (int i = 0; i < kFolders; ++i) {
+    const std::string folder = root + "/F" + std::to_string(i);
+    WriteFile(folder + "/s.url", "[InternetShortcut]\nURL=u\n");
+    ASSERT_EQ(symlink("..", (folder + "/up").c_str()), 0);
+    for (int j = 0; j < kFolders; ++j) {
+      if (j == i) continue;
+      const std::string target = "../F" + std::to_string(j);
+      ASSERT_EQ(symlink(target.c_str(), (folder + "/to" + std::to_string(j)).c_str()), 0);
+    }
+  }
+  std::vector<std::string> headings;
+  for (const std::string& line : Scan(root)) {
+    if (line.find('*') != std::string::npos) headings.push_back(line);
+  }
+  // Each folder shows once, under the name of the first way in: F0 reaches
+  // F1 through its link to1, F1 reaches F2 through to2, and so on.
+  EXPECT_EQ(headings, (std::vector<std::string>{
+                          std::string(23, ' ') + "*to5", std::string(19, ' ') + "*to4",
+                          std::string(15, ' ') + "*to3", std::string(11, ' ') + "*to2",
+                          std::string(7, ' ') + "*to1", "   *F0"}));
+}
+
+// The walk ends where paths grow too long for the system, keeping what it
+// reached on the way, without running out of stack.
+TEST(SystemDisk, TreeDeeperThanThePathLimitEnds) {
+  TempDir dir;
+  int fd = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(fd, 0);
+  constexpr int kLevels = 2200;  // "/d" each: far past PATH_MAX
+  for (int level = 1; level <= kLevels; ++level) {
+    ASSERT_EQ(mkdirat(fd, "d", 0755), 0) << level;
+    const int next = openat(fd, "d", O_RDONLY | O_DIRECTORY);
+    close(fd);
+    ASSERT_GE(next, 0);
+    fd = next;
+    if (level == 10 || level == kLevels) {
+      const int file = openat(fd, "x.url", O_WRONLY | O_CREAT, 0644);
+      ASSERT_GE(file, 0);
+      ASSERT_EQ(write(file, "[InternetShortcut]\nURL=u\n", 24), 24);
+      close(file);
+    }
+  }
+  close(fd);
+  const std::vector<std::string> lines = Scan(dir.path());
+  ASSERT_EQ(lines.size(), 3u);  // only the shortcut at level 10
+  EXPECT_EQ(lines[0], std::string(38, ' ') + " *d");
 }
 
 TEST(SystemDisk, SearchHoldsNoDescriptorOpen) {

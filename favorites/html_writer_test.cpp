@@ -230,13 +230,73 @@ TEST_F(GenerateOnDisk, FailedCreatesLeaveExistingFilesAlone) {
             pindrel_testing::ShortcutText("https://a.example/"));
 }
 
-TEST_F(GenerateOnDisk, ReadOnlyFileIsRefusedAndKept) {
-  if (geteuid() == 0) GTEST_SKIP() << "root writes read-only files anyway";
-  const std::string out = dir_ / "ro.htm";
-  WriteFile(out, "keep me");
-  ASSERT_EQ(chmod(out.c_str(), 0444), 0);
-  EXPECT_EQ(GenerateInto(out), 5);
-  EXPECT_EQ(ReadFile(out), "keep me");
+// Permissions, which root does not feel: run as an unprivileged user.
+TEST_F(GenerateOnDisk, RefusedPermissionsLeaveFilesAlone) {
+  ASSERT_EQ(chmod(dir_.path().c_str(), 0755), 0);
+  ASSERT_EQ(chmod((dir_ / "fav").c_str(), 0755), 0);
+  ASSERT_EQ(chmod((dir_ / "fav/a.url").c_str(), 0644), 0);
+  const std::string read_only = dir_ / "ro.htm";
+  WriteFile(read_only, "keep me");
+  const std::string locked = dir_ / "locked";
+  pindrel_testing::MakeDirs(locked);
+  ASSERT_EQ(chmod(read_only.c_str(), 0444), 0);
+  ASSERT_EQ(chmod(locked.c_str(), 0555), 0);
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown(read_only.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chown(locked.c_str(), 65534, 65534), 0);
+  }
+  const struct { std::string path; int code; } kCases[] = {
+      {read_only, 5},
+      {locked + "/page.htm", 5},
+  };
+  for (const auto& c : kCases) {
+    const int status = pindrel_testing::RunUnprivileged([&] { return GenerateInto(c.path); });
+    ASSERT_NE(status, -1) << "could not drop privileges to run " << c.path;
+    EXPECT_EQ(status, c.code) << c.path;
+  }
+  EXPECT_EQ(ReadFile(read_only), "keep me");
+  EXPECT_NE(access((locked + "/page.htm").c_str(), F_OK), 0);
+}
+
+// Fails the k-th block write of a real page, and its close: each time the
+// file on disk holds exactly the blocks written before, the flag is down, no
+// descriptor is left open, and the next Generate to the same path succeeds.
+TEST_F(GenerateOnDisk, InjectedFaultsLeaveWholeBlocksOnDisk) {
+  for (int i = 0; i < 8; ++i) {
+    WriteFile(dir_ / "fav/site" + std::to_string(i) + ".url",
+              pindrel_testing::ShortcutText("https://example.org/" + std::string(40, 'p')));
+  }
+  const std::string out = dir_ / "page.htm";
+  ASSERT_EQ(GenerateInto(out), 0);
+  const std::string page = ReadFile(out);
+  const size_t blocks = (page.size() + 127) / 128;  // the last one at the close
+  ASSERT_GE(blocks, 5u);
+  for (size_t k = 1; k <= blocks + 1; ++k) {
+    pindrel_testing::FaultyOutput faults;
+    const bool at_close = k == blocks + 1;
+    if (at_close) {
+      faults.close_error = 1117;
+    } else {
+      faults.fail_write = static_cast<int>(k);
+    }
+    bool generate_mode = false;
+    HtmlWriter html_out(faults, generate_mode);
+    std::unique_ptr<Disk> disk = MakeSystemDisk();
+    ListingLines listing;
+    const int fds = pindrel_testing::OpenFdCount();
+    try {
+      Generate(html_out, out, dir_ / "fav", *disk, listing);
+      ADD_FAILURE() << "no error at " << k;
+    } catch (const EInOutError& e) {
+      EXPECT_EQ(e.code(), at_close ? 1117 : 112) << k;
+      EXPECT_STREQ(e.what(), at_close ? "I/O error 1117" : "I/O error 112") << k;
+    }
+    EXPECT_FALSE(generate_mode) << k;
+    EXPECT_EQ(pindrel_testing::OpenFdCount(), fds) << k;
+    EXPECT_EQ(ReadFile(out), at_close ? page : page.substr(0, (k - 1) * 128)) << k;
+    EXPECT_EQ(GenerateInto(out), 0) << k;
+    EXPECT_EQ(ReadFile(out), page) << k;
+  }
 }
 
 TEST_F(GenerateOnDisk, FullDiskIsAnError) {

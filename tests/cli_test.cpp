@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -250,6 +252,18 @@ TEST(Cli, UnreadableRootIsReported) {
         << r.err;
     EXPECT_NE(access((dir / "page.htm").c_str(), F_OK), 0) << "page created";
   }
+  // A folder the user may not read, as a user whom permissions bind.
+  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+  pindrel_testing::MakeDirs(dir / "closed");
+  ASSERT_EQ(chmod((dir / "closed").c_str(), 0), 0);
+  const int status = pindrel_testing::RunUnprivileged([&] {
+    const Result r = RunCli({"scan", dir / "closed"});
+    const bool told = r.err == "pindrel-cli: cannot read folder '" + dir / "closed" +
+                                   "': Permission denied\n";
+    return told && r.out.empty() ? r.exit_code : 100;
+  });
+  ASSERT_NE(status, -1) << "could not drop privileges";
+  EXPECT_EQ(status, 1);
 }
 
 TEST(Cli, ReaderThatLeavesEarlyEndsTheProgramQuietly) {

@@ -1,7 +1,12 @@
 #include "testing.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <grp.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -20,18 +25,41 @@ TempDir::TempDir() {
   path_ = pattern;
 }
 
-TempDir::~TempDir() {
-  std::error_code ec;
-  // Give back every permission a test took away, so that all can go.
-  for (auto it = fs::recursive_directory_iterator(
-           path_, fs::directory_options::skip_permission_denied, ec);
-       !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-    if (it->is_directory(ec) && !it->is_symlink(ec)) {
-      chmod(it->path().c_str(), 0700);
+namespace {
+
+// Removes everything below the folder `dir_fd` names, relative to it, so that
+// trees deeper than the path limit go too. Permissions are given back first.
+void RemoveBelow(int dir_fd) {
+  DIR* dir = fdopendir(dir_fd);
+  if (dir == nullptr) {
+    close(dir_fd);
+    return;
+  }
+  while (const dirent* d = readdir(dir)) {
+    const std::string name = d->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat st;
+    if (fstatat(dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISDIR(st.st_mode)) {
+      fchmodat(dirfd(dir), name.c_str(), 0700, 0);
+      const int child = openat(dirfd(dir), name.c_str(),
+                               O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (child >= 0) RemoveBelow(child);
+      unlinkat(dirfd(dir), name.c_str(), AT_REMOVEDIR);
+    } else {
+      unlinkat(dirfd(dir), name.c_str(), 0);
     }
   }
+  closedir(dir);
+}
+
+}  // namespace
+
+TempDir::~TempDir() {
   chmod(path_.c_str(), 0700);
-  fs::remove_all(path_, ec);
+  const int fd = open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) RemoveBelow(fd);
+  rmdir(path_.c_str());
 }
 
 std::string TempDir::operator/(std::string_view relative) const {
@@ -197,6 +225,56 @@ std::unique_ptr<favorites::OutputFile> FakeOutput::Create(
   contents.clear();
   closed = false;
   return std::make_unique<FakeFile>(*this);
+}
+
+namespace {
+
+class FaultyFile : public favorites::OutputFile {
+ public:
+  FaultyFile(std::unique_ptr<favorites::OutputFile> file, const FaultyOutput& faults)
+      : file_(std::move(file)), faults_(faults) {}
+  int Write(std::string_view data) override {
+    if (++writes_ == faults_.fail_write) return faults_.write_error;
+    return file_->Write(data);
+  }
+  int Close() override {
+    const int code = file_->Close();
+    return code != 0 ? code : faults_.close_error;
+  }
+  bool IsCharDevice() const override { return file_->IsCharDevice(); }
+
+ private:
+  std::unique_ptr<favorites::OutputFile> file_;
+  const FaultyOutput& faults_;
+  int writes_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<favorites::OutputFile> FaultyOutput::Create(
+    const std::string& name, int* code) {
+  std::unique_ptr<favorites::OutputFile> file =
+      favorites::SystemOutput().Create(name, code);
+  if (!file) return nullptr;
+  return std::make_unique<FaultyFile>(std::move(file), *this);
+}
+
+int RunUnprivileged(const std::function<int()>& body) {
+  const pid_t pid = fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    if (geteuid() == 0) {
+      constexpr uid_t kNobody = 65534;
+      if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 ||
+          setuid(kNobody) != 0 || setuid(0) == 0) {
+        _exit(255);
+      }
+    }
+    _exit(body());
+  }
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status) == 255 ? -1 : WEXITSTATUS(status);
 }
 
 }  // namespace pindrel_testing

@@ -3,6 +3,7 @@
 #ifndef PINDREL_TESTS_TESTING_H_
 #define PINDREL_TESTS_TESTING_H_
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -89,6 +90,23 @@ class FakeDisk : public favorites::Disk {
   std::map<std::string, std::vector<Entry>> folders_;
   std::map<std::string, std::string> urls_;
 };
+
+// The machine's own output with faults injected: the n-th Write fails with
+// `write_error` (writing nothing), or Close fails with `close_error` after
+// the file has really been closed.
+class FaultyOutput : public favorites::OutputSystem {
+ public:
+  std::unique_ptr<favorites::OutputFile> Create(const std::string& name,
+                                                int* code) override;
+  int fail_write = 0;
+  int write_error = 112;
+  int close_error = 0;
+};
+
+// Runs `body` in a child process as the unprivileged user nobody (or as the
+// current user when that is not root) and returns its exit status; -1 when
+// privileges could not be dropped.
+int RunUnprivileged(const std::function<int()>& body);
 
 // An output seam that records every write and can be told to fail.
 class FakeOutput : public favorites::OutputSystem {
