@@ -35,21 +35,31 @@ std::string_view DisplayName(std::string_view entry_name) {
                                 : entry_name.substr(0, entry_name.size() - 4);
 }
 
-void ScanDir(const std::string& folder_name, const std::string& dir_path,
-             int depth, const ScanContext& ctx) {
+namespace {
+
+// The walk proper. `path` is the folder's directory path; the walk appends to
+// it for every child and cuts it back afterwards, so that a deep walk holds
+// one path, not one per level.
+void ScanFolder(const std::string& folder_name, std::string& path, int depth,
+                const ScanContext& ctx) {
+  const size_t length = path.size();
   DirEntry entry;
   {
     std::unique_ptr<DirSearch> subfolders =
-        ctx.disk.Search(dir_path + "/*.*", kAttrDirectory);
+        ctx.disk.Search(path.append("/*.*"), kAttrDirectory);
+    path.resize(length);
     while (subfolders->Next(&entry)) {
       if (entry.name.empty() || entry.name.front() == '.') continue;
       if (!entry.maybe_dir) continue;  // would yield nothing
-      ScanDir(entry.name, dir_path + "/" + entry.name, depth + 4, ctx);
+      path.append("/").append(entry.name);
+      ScanFolder(entry.name, path, depth + 4, ctx);
+      path.resize(length);
     }
   }
 
   std::unique_ptr<DirSearch> shortcuts =
-      ctx.disk.Search(dir_path + "/*.URL", kAttrAnyFile);
+      ctx.disk.Search(path.append("/*.URL"), kAttrAnyFile);
+  path.resize(length);
   if (!shortcuts->Next(&entry)) return;
   if (ctx.generate_mode) {
     ctx.page.WriteHeading(folder_name.empty() ? kRootHeading
@@ -58,7 +68,9 @@ void ScanDir(const std::string& folder_name, const std::string& dir_path,
     ctx.listing.AppendLine(HeadingLine(depth, folder_name));
   }
   do {
-    const std::string url = ctx.disk.ReadShortcutURL(dir_path + "/" + entry.name);
+    const std::string url =
+        ctx.disk.ReadShortcutURL(path.append("/").append(entry.name));
+    path.resize(length);
     const std::string_view display_name = DisplayName(entry.name);
     if (ctx.generate_mode) {
       ctx.page.WriteLink(display_name, url);
@@ -67,6 +79,14 @@ void ScanDir(const std::string& folder_name, const std::string& dir_path,
       ctx.listing.AppendLine(UrlLine(depth, url));
     }
   } while (shortcuts->Next(&entry));
+}
+
+}  // namespace
+
+void ScanDir(const std::string& folder_name, const std::string& dir_path,
+             int depth, const ScanContext& ctx) {
+  std::string path = dir_path;
+  ScanFolder(folder_name, path, depth, ctx);
 }
 
 }  // namespace favorites
