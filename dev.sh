@@ -6,6 +6,7 @@
 #                    and open the window when there is a display
 #   ./dev.sh test    build and run every test
 #   ./dev.sh bench   build and run the benchmark on a 100,000-shortcut tree
+#   ./dev.sh package   build, validate the desktop files, make the .deb
 #   ./dev.sh sanitize  build with AddressSanitizer and UBSan, run every test
 #   ./dev.sh fuzz [SECONDS]  build the fuzzers with clang, run each a while
 set -euo pipefail
@@ -58,6 +59,15 @@ case "${1:-}" in
     build
     "$BUILD_DIR/bench/pindrel-bench" "${@:2}"
     ;;
+  package)
+    install_missing desktop-file-utils appstream dpkg-dev file
+    build
+    desktop-file-validate data/pindrel.desktop
+    appstreamcli validate --no-net data/io.github.pindrel.Pindrel.metainfo.xml
+    rm -f "$BUILD_DIR"/pindrel_*.deb
+    (cd "$BUILD_DIR" && cpack -G DEB >/dev/null)
+    ls "$PWD/$BUILD_DIR"/pindrel_*.deb
+    ;;
   sanitize)
     install_missing
     cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DPINDREL_SANITIZE=ON >/dev/null
@@ -89,7 +99,7 @@ case "${1:-}" in
     done
     ;;
   *)
-    echo "usage: ./dev.sh run | test | bench [--shortcuts N --folders F --depth D --runs R] | sanitize | fuzz [SECONDS]" >&2
+    echo "usage: ./dev.sh run | test | bench [--shortcuts N --folders F --depth D --runs R] | package | sanitize | fuzz [SECONDS]" >&2
     exit 2
     ;;
 esac

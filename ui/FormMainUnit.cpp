@@ -1,5 +1,6 @@
 #include "FormMainUnit.h"
 
+#include <QApplication>
 #include <QFont>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -62,22 +63,35 @@ QIcon Glyph(const QString& resource) {
 class MemoLines : public favorites::ListingSink {
  public:
   explicit MemoLines(QPlainTextEdit* memo)
-      : cursor_(memo->document()), first_(memo->document()->isEmpty()) {
+      : memo_(memo),
+        cursor_(memo->document()),
+        first_(memo->document()->isEmpty()) {
     cursor_.movePosition(QTextCursor::End);
     cursor_.beginEditBlock();
   }
-  ~MemoLines() override { cursor_.endEditBlock(); }
+  // Like a text area that takes its lines at the caret: the caret ends up
+  // after the last line, which is scrolled into view.
+  ~MemoLines() override {
+    cursor_.endEditBlock();
+    if (appended_) {
+      memo_->setTextCursor(cursor_);
+      memo_->ensureCursorVisible();
+    }
+  }
 
   void AppendLine(std::string_view line) override {
     QString text = Shown(line);
     if (!first_) text.prepend(QChar('\n'));
     first_ = false;
     cursor_.insertText(text);
+    appended_ = true;
   }
 
  private:
+  QPlainTextEdit* memo_;
   QTextCursor cursor_;
   bool first_;
+  bool appended_ = false;
 };
 
 // Enter in an edit box runs the default button, Scan.
@@ -146,6 +160,8 @@ void TFormMain::BuildControls() {
   Memo->setTabChangesFocus(true);
   Memo->setFocusPolicy(Qt::StrongFocus);
   Memo->setFont(SansSerif(13));
+  Memo->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  Memo->setLineWidth(2);
   QPalette memo_palette = Memo->palette();
   memo_palette.setColor(QPalette::Text, Qt::black);
   Memo->setPalette(memo_palette);
@@ -191,6 +207,15 @@ void TFormMain::BuildControls() {
   // Enter in either edit box runs. Outside a dialog Qt does neither by itself.
   BtnScan->setDefault(true);
   for (QPushButton* b : {BtnScan, BtnGenerate}) b->setAutoDefault(true);
+  // A focused push button is the default one while it has the focus; Scan
+  // is again whenever the focus is elsewhere in the window. (Outside a dialog
+  // Qt drops the mark when a button loses the focus and gives it back to no
+  // one.)
+  connect(qApp, &QApplication::focusChanged, this,
+          [this](QWidget*, QWidget* now) {
+            if (now == nullptr || now->window() != this) return;
+            BtnScan->setDefault(now != BtnGenerate);
+          });
   auto* enter = new DefaultButtonOnEnter(this, BtnScan);
   EDir->installEventFilter(enter);
   EHTMLFile->installEventFilter(enter);

@@ -196,6 +196,33 @@ TEST_F(Window, ScanListsTheTreeAndASecondScanAppends) {
   EXPECT_EQ(MemoLines(), twice);
 }
 
+TEST_F(Window, ScanLeavesTheCaretAfterTheLastLine) {
+  SetText(form_->EDir, MakeTree());
+  form_->Memo->selectAll();
+  QTest::mouseClick(form_->BtnScan, Qt::LeftButton);
+  EXPECT_TRUE(form_->Memo->textCursor().atEnd());
+  EXPECT_FALSE(form_->Memo->textCursor().hasSelection());
+}
+
+TEST_F(Window, TheDefaultMarkFollowsTheFocusedPushButton) {
+  const struct {
+    QWidget* focus;
+    bool scan_default;
+    bool generate_default;
+  } kCases[] = {
+      {form_->EDir, true, false},       {form_->BtnGenerate, false, true},
+      {form_->Memo, true, false},       {form_->EHTMLFile, true, false},
+      {form_->BtnScan, true, false},    {form_->EDir, true, false},
+  };
+  for (const auto& c : kCases) {
+    c.focus->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(form_->BtnScan->isDefault(), c.scan_default)
+        << c.focus->metaObject()->className();
+    EXPECT_EQ(form_->BtnGenerate->isDefault(), c.generate_default)
+        << c.focus->metaObject()->className();
+  }
+}
+
 TEST_F(Window, TypedTextIsUsedAtOnce) {
   const std::string tree = MakeTree();
   form_->EDir->clear();

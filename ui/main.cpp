@@ -4,10 +4,35 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QScreen>
+#include <QTimer>
 
 #include "FormMainUnit.h"
 #include "application.h"
+
+namespace {
+
+void CentreOnScreen(QWidget* window) {
+  if (const QScreen* screen = window->screen()) {
+    QRect frame = window->frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    window->move(frame.topLeft());
+  }
+}
+
+// Centres `window` as soon as its frame is known, looking a few times.
+void CentreOnScreenOnceFramed(QWidget* window, int tries) {
+  if (window->frameGeometry() != window->geometry()) {
+    CentreOnScreen(window);
+  } else if (tries > 0) {
+    QTimer::singleShot(20, window, [window, tries] {
+      CentreOnScreenOnceFramed(window, tries - 1);
+    });
+  }
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   // A Generate into a pipe whose reader has gone, or past the file size
@@ -18,14 +43,19 @@ int main(int argc, char** argv) {
   // nothing else from its command line.
   QApplication app(argc, argv);
   QApplication::setApplicationName(kApplicationTitle);
+  QApplication::setDesktopFileName("pindrel");
+  QIcon icon;
+  for (const char* size : {"32", "64", "256"}) {
+    icon.addFile(QString(":/icons/pindrel-%1.png").arg(size));
+  }
+  QApplication::setWindowIcon(icon);
 
   FormMain = new TFormMain();
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    QRect frame = FormMain->frameGeometry();
-    frame.moveCenter(screen->availableGeometry().center());
-    FormMain->move(frame.topLeft());
-  }
+  CentreOnScreen(FormMain);
   FormMain->show();
+  // The window manager tells the frame's size only once the window is up:
+  // centre again then, frame included.
+  QTimer::singleShot(0, FormMain, [] { CentreOnScreenOnceFramed(FormMain, 10); });
   QApplication::exec();
   delete FormMain;
   FormMain = nullptr;
