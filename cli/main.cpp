@@ -40,16 +40,25 @@ constexpr std::string_view kHelp =
     "                     replaced (\"-\": standard output), CR LF line ends: a\n"
     "                     heading per folder that holds shortcuts, a link per\n"
     "                     shortcut; those directly in DIR under \"Miscellaneous\".\n"
+    "                     Written in 128-byte blocks: after an error the file\n"
+    "                     holds the whole blocks written before it.\n"
+    "  --help, --version  Print this text, or the version.\n"
     "\n"
     "Order: a folder's subfolders come before its own shortcuts, so DIR's own\n"
-    "shortcuts come last. Names are sorted ignoring ASCII case. Folders whose\n"
-    "names begin with \".\" are skipped; links to folders are followed, each\n"
-    "folder once. A shortcut's URL is the first URL= line of its first\n"
-    "[InternetShortcut] section (UTF-16 read too), at most 1023 bytes; \"N/A\"\n"
-    "when there is none or the file cannot be read.\n"
+    "shortcuts come last. A folder's entries are sorted by name, ASCII letters\n"
+    "folded to upper case. Folders whose names begin with \".\" are skipped;\n"
+    "links to folders are followed, each folder entered once. Names and URLs\n"
+    "pass as bytes.\n"
     "\n"
-    "Exit status: 0 done; 1 an output error or DIR cannot be read; 2 a usage\n"
-    "error.\n";
+    "Shortcuts: the URL is the value of the first URL= line of the first\n"
+    "[InternetShortcut] section; names match in any case, blanks around them\n"
+    "and one pair of quotes around the value are dropped; UTF-16 files (with a\n"
+    "byte-order mark) are read too, a UTF-8 mark is skipped. At most 1023\n"
+    "bytes; \"N/A\" when there is none or the file cannot be read.\n"
+    "\n"
+    "Exit status: 0 done; 1 an output error (\"pindrel-cli: MESSAGE.\") or a DIR\n"
+    "that cannot be read; 2 a usage error. A reader that closes the pipe early\n"
+    "ends the program quietly. On a terminal, standard error shows progress.\n";
 
 // Returns false if the text could not be written whole.
 bool WriteAll(int fd, std::string_view text) {
