@@ -82,18 +82,26 @@ case "${1:-}" in
     seconds=${2:-60}
     work=$(mktemp -d)
     trap 'rm -rf "$work"' EXIT
+    mkdir -p build-fuzz/artifacts
     for harness in shortcut_reader page_line; do
-      corpus=fuzz/corpus/${harness%%_*}
+      corpus=fuzz/corpus/shortcut
       [ "$harness" = page_line ] && corpus=fuzz/corpus/page
       mkdir -p "$work/$harness"
+      rm -f build-fuzz/artifacts/"$harness"-*
       echo "== $harness, ${seconds}s"
+      status=0
       build-fuzz/fuzz/${harness}_fuzz -max_total_time="$seconds" -print_final_stats=1 \
-        -artifact_prefix="$work/$harness-" "$work/$harness" "$corpus" 2>&1 |
-        grep -E '^(stat::|Done|==|SUMMARY|INFO: Running)' || true
-      # libFuzzer leaves a crash-* or leak-* file behind for every finding.
-      if ls "$work/$harness"-* >/dev/null 2>&1; then
-        echo "$harness found a failing input:" >&2
-        ls "$work/$harness"-* >&2
+        -artifact_prefix="build-fuzz/artifacts/$harness-" "$work/$harness" "$corpus" \
+        > "$work/$harness.log" 2>&1 || status=$?
+      grep -E '^(stat::|Done|==|SUMMARY|INFO: Running)' "$work/$harness.log" || true
+      # A finding leaves its input behind as a crash-*, leak-* or oom-* file.
+      if [ "$status" -ne 0 ] || ls build-fuzz/artifacts/"$harness"-* >/dev/null 2>&1; then
+        tail -n 40 "$work/$harness.log" >&2
+        for found in build-fuzz/artifacts/"$harness"-*; do
+          [ -e "$found" ] || continue
+          echo "failing input $found:" >&2
+          od -A d -t x1z "$found" | head -n 40 >&2
+        done
         exit 1
       fi
     done

@@ -251,7 +251,8 @@ TEST_F(GenerateOnDisk, RefusedPermissionsLeaveFilesAlone) {
   };
   for (const auto& c : kCases) {
     const int status = pindrel_testing::RunUnprivileged([&] { return GenerateInto(c.path); });
-    ASSERT_NE(status, -1) << "could not drop privileges to run " << c.path;
+    ASSERT_NE(status, pindrel_testing::kCouldNotDropPrivileges)
+        << "could not drop privileges to run " << c.path;
     EXPECT_EQ(status, c.code) << c.path;
   }
   EXPECT_EQ(ReadFile(read_only), "keep me");

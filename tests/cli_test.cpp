@@ -24,11 +24,12 @@ using pindrel_testing::WriteFile;
 
 enum class Stdout { kCapture, kClosed, kDevFull, kReaderGone, kAppendToFile };
 
-// What else the child gets: the file that kAppendToFile appends to, and a
-// limit on the size of files it writes (0: none).
+// What else the child gets: the file that kAppendToFile appends to, a limit
+// on the size of files it writes (0: none), and the program to run.
 struct Child {
   std::string append_to;
   rlim_t file_size_limit = 0;
+  std::string program = PINDREL_CLI;
 };
 
 struct Result {
@@ -68,7 +69,7 @@ Result RunCli(const std::vector<std::string>& args,
     }
     dup2(err_pipe[1], 2);
     std::vector<char*> argv;
-    std::string program = PINDREL_CLI;
+    std::string program = child.program;
     argv.push_back(program.data());
     std::vector<std::string> copy = args;
     for (std::string& a : copy) argv.push_back(a.data());
@@ -252,17 +253,22 @@ TEST(Cli, UnreadableRootIsReported) {
         << r.err;
     EXPECT_NE(access((dir / "page.htm").c_str(), F_OK), 0) << "page created";
   }
-  // A folder the user may not read, as a user whom permissions bind.
+  // A folder the user may not read, as a user whom permissions bind. The
+  // program goes along, as the build folder may be closed to that user.
   ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
   pindrel_testing::MakeDirs(dir / "closed");
   ASSERT_EQ(chmod((dir / "closed").c_str(), 0), 0);
+  const std::string program = dir / "pindrel-cli";
+  pindrel_testing::WriteFile(program, ReadFile(PINDREL_CLI));
+  ASSERT_EQ(chmod(program.c_str(), 0755), 0);
   const int status = pindrel_testing::RunUnprivileged([&] {
-    const Result r = RunCli({"scan", dir / "closed"});
+    const Result r = RunCli({"scan", dir / "closed"}, Stdout::kCapture,
+                            Child{"", 0, program});
     const bool told = r.err == "pindrel-cli: cannot read folder '" + dir / "closed" +
                                    "': Permission denied\n";
     return told && r.out.empty() ? r.exit_code : 100;
   });
-  ASSERT_NE(status, -1) << "could not drop privileges";
+  ASSERT_NE(status, pindrel_testing::kCouldNotDropPrivileges);
   EXPECT_EQ(status, 1);
 }
 

@@ -1,7 +1,5 @@
 #include "testing.h"
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <grp.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -27,39 +25,29 @@ TempDir::TempDir() {
 
 namespace {
 
-// Removes everything below the folder `dir_fd` names, relative to it, so that
-// trees deeper than the path limit go too. Permissions are given back first.
-void RemoveBelow(int dir_fd) {
-  DIR* dir = fdopendir(dir_fd);
-  if (dir == nullptr) {
-    close(dir_fd);
-    return;
+// Runs a program with `args` and waits for it; true when it exits 0.
+bool RunProgram(std::vector<std::string> args) {
+  const pid_t pid = fork();
+  if (pid < 0) return false;
+  if (pid == 0) {
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
   }
-  while (const dirent* d = readdir(dir)) {
-    const std::string name = d->d_name;
-    if (name == "." || name == "..") continue;
-    struct stat st;
-    if (fstatat(dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (S_ISDIR(st.st_mode)) {
-      fchmodat(dirfd(dir), name.c_str(), 0700, 0);
-      const int child = openat(dirfd(dir), name.c_str(),
-                               O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-      if (child >= 0) RemoveBelow(child);
-      unlinkat(dirfd(dir), name.c_str(), AT_REMOVEDIR);
-    } else {
-      unlinkat(dirfd(dir), name.c_str(), 0);
-    }
-  }
-  closedir(dir);
+  int status = 0;
+  return waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+         WEXITSTATUS(status) == 0;
 }
 
 }  // namespace
 
+// chmod and rm manage trees deeper than the path limit and than the limit on
+// open files, which tests make; permissions taken away are given back first.
 TempDir::~TempDir() {
-  chmod(path_.c_str(), 0700);
-  const int fd = open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) RemoveBelow(fd);
-  rmdir(path_.c_str());
+  RunProgram({"chmod", "-R", "u+rwx", path_});
+  RunProgram({"rm", "-rf", path_});
 }
 
 std::string TempDir::operator/(std::string_view relative) const {
@@ -261,7 +249,7 @@ std::unique_ptr<favorites::OutputFile> FaultyOutput::Create(
 
 int RunUnprivileged(const std::function<int()>& body) {
   const pid_t pid = fork();
-  if (pid < 0) return -1;
+  if (pid < 0) return kCouldNotDropPrivileges;
   if (pid == 0) {
     if (geteuid() == 0) {
       constexpr uid_t kNobody = 65534;
@@ -270,11 +258,17 @@ int RunUnprivileged(const std::function<int()>& body) {
         _exit(255);
       }
     }
-    _exit(body());
+    int code = kBodyThrew;
+    try {
+      code = body();
+    } catch (...) {
+    }
+    _exit(code);
   }
   int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status) == 255 ? -1 : WEXITSTATUS(status);
+  if (waitpid(pid, &status, 0) != pid) return kCouldNotDropPrivileges;
+  if (WIFSIGNALED(status)) return kBodyCrashed;
+  return WEXITSTATUS(status) == 255 ? kCouldNotDropPrivileges : WEXITSTATUS(status);
 }
 
 }  // namespace pindrel_testing

@@ -104,8 +104,12 @@ class FaultyOutput : public favorites::OutputSystem {
 };
 
 // Runs `body` in a child process as the unprivileged user nobody (or as the
-// current user when that is not root) and returns its exit status; -1 when
-// privileges could not be dropped.
+// current user when that is not root) and returns what it returned (0 to
+// 253), or one of the codes below. Only the result counts: assertions made in
+// the child are lost.
+inline constexpr int kCouldNotDropPrivileges = -1;
+inline constexpr int kBodyCrashed = -2;  // ended by a signal
+inline constexpr int kBodyThrew = 254;
 int RunUnprivileged(const std::function<int()>& body);
 
 // An output seam that records every write and can be told to fail.

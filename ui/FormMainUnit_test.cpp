@@ -359,7 +359,32 @@ TEST_F(Window, SpeedButtonPicturesHaveATransparentBackground) {
   }
 }
 
-// The real pickers, with a watcher in the user's place.
+// Plays the user of the next file dialog: `act` looks at it and accepts or
+// rejects it. Whatever `act` does, the dialog is closed, so a failing check
+// never leaves a test waiting on it.
+class DialogUser {
+ public:
+  explicit DialogUser(std::function<void(QFileDialog*)> act) : act_(std::move(act)) {
+    timer_.setInterval(20);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (!dialog || !dialog->isVisible()) return;
+      if (!acted_) {
+        acted_ = true;
+        act_(dialog);
+      }
+      if (dialog->isVisible()) dialog->reject();
+    });
+    timer_.start();
+  }
+
+ private:
+  std::function<void(QFileDialog*)> act_;
+  bool acted_ = false;
+  QTimer timer_;
+};
+
+// The real pickers, with a stand-in for the user.
 TEST(RealPickers, SaveDialogTakesATypedNameAndAddsTheExtension) {
   TempDir dir;
   QWidget owner;
@@ -368,9 +393,7 @@ TEST(RealPickers, SaveDialogTakesATypedNameAndAddsTheExtension) {
   QString start_dir, filter;
   bool confirms_overwrite = true;
   QString default_suffix;
-  QTimer::singleShot(50, [&] {
-    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-    ASSERT_NE(dialog, nullptr);
+  DialogUser user([&](QFileDialog* dialog) {
     start_dir = dialog->directory().absolutePath();
     filter = dialog->selectedNameFilter();
     confirms_overwrite = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
@@ -378,7 +401,7 @@ TEST(RealPickers, SaveDialogTakesATypedNameAndAddsTheExtension) {
     dialog->setDirectory(QString::fromStdString(dir.path()));
     // The user types a name without an extension.
     auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
-    ASSERT_NE(name, nullptr);
+    if (name == nullptr) return;  // not accepted: Execute() reports false
     name->setText("chosen");
     static_cast<QDialog*>(dialog)->accept();
   });
@@ -398,9 +421,7 @@ TEST(RealPickers, FolderBrowserGivesTheFolderWithAFinalSlashOrNothing) {
   browse->Selection = dir / "fav/";
   QString title, start_dir;
   bool dirs_only = false;
-  QTimer::singleShot(50, [&] {
-    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-    ASSERT_NE(dialog, nullptr);
+  DialogUser user([&](QFileDialog* dialog) {
     title = dialog->windowTitle();
     start_dir = dialog->directory().absolutePath();
     dirs_only = dialog->fileMode() == QFileDialog::Directory &&
@@ -413,11 +434,7 @@ TEST(RealPickers, FolderBrowserGivesTheFolderWithAFinalSlashOrNothing) {
   EXPECT_TRUE(dirs_only);
   EXPECT_EQ(browse->Selection, dir / "fav/");
 
-  QTimer::singleShot(50, [&] {
-    if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
-      dialog->reject();
-    }
-  });
+  DialogUser cancelling([](QFileDialog*) {});
   EXPECT_FALSE(browse->Execute());
   EXPECT_EQ(browse->Selection, "");
 }
