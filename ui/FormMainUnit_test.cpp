@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "application.h"
 #include "testing.h"
 
 namespace {
@@ -437,6 +438,13 @@ TEST(RealPickers, FolderBrowserGivesTheFolderWithAFinalSlashOrNothing) {
   DialogUser cancelling([](QFileDialog*) {});
   EXPECT_FALSE(browse->Execute());
   EXPECT_EQ(browse->Selection, "");
+}
+
+TEST(ApplicationIcon, ComesInTheShippedSizes) {
+  const QList<QSize> sizes = ApplicationIcon().availableSizes();
+  for (const QSize want : {QSize(32, 32), QSize(64, 64), QSize(256, 256)}) {
+    EXPECT_TRUE(sizes.contains(want)) << want.width();
+  }
 }
 
 TEST(WithFinalSlash, AddsOneSlashWhereNoneEnds) {

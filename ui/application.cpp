@@ -16,6 +16,16 @@ void ShowBox(QMessageBox::Icon icon, const QString& caption,
 
 }  // namespace
 
+QIcon ApplicationIcon() {
+  // The pictures live in this static library's resources.
+  Q_INIT_RESOURCE(icons);
+  QIcon icon;
+  for (const char* size : {"32", "64", "256"}) {
+    icon.addFile(QString(":/icons/pindrel-%1.png").arg(size));
+  }
+  return icon;
+}
+
 void ShowInformation(const QString& text) {
   ShowBox(QMessageBox::Information, QStringLiteral("Information"), text);
 }

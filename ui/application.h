@@ -2,10 +2,14 @@
 #ifndef PINDREL_UI_APPLICATION_H_
 #define PINDREL_UI_APPLICATION_H_
 
+#include <QIcon>
 #include <QString>
 
 // Names the program; the caption of the error box.
 inline const QString kApplicationTitle = QStringLiteral("Pindrel");
+
+// The program's icon, in the sizes shipped with it, for its windows.
+QIcon ApplicationIcon();
 
 // A modal box centred on the screen: caption "Information", the information
 // icon, `text` and one OK button that both Enter and Esc press.

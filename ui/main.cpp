@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QGuiApplication>
-#include <QIcon>
 #include <QScreen>
 #include <QTimer>
 
@@ -44,11 +43,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(kApplicationTitle);
   QApplication::setDesktopFileName("pindrel");
-  QIcon icon;
-  for (const char* size : {"32", "64", "256"}) {
-    icon.addFile(QString(":/icons/pindrel-%1.png").arg(size));
-  }
-  QApplication::setWindowIcon(icon);
+  QApplication::setWindowIcon(ApplicationIcon());
 
   FormMain = new TFormMain();
   CentreOnScreen(FormMain);
