@@ -78,15 +78,19 @@ bool WriteAll(int fd, std::string_view text) {
   return true;
 }
 
+// Reports a failed output as "pindrel-cli: MESSAGE." and gives the exit
+// status for it.
+int ReportOutputError(const favorites::EInOutError& e) {
+  WriteAll(STDERR_FILENO, "pindrel-cli: " + std::string(e.what()) + ".\n");
+  return 1;
+}
+
 // Help and version on standard output: a failure to write them is an error.
 int PrintInfo(std::string_view text) {
   if (WriteAll(STDOUT_FILENO, text)) return 0;
   if (errno == EPIPE) return 0;  // the reader has gone: nothing to tell
-  WriteAll(STDERR_FILENO, "pindrel-cli: " +
-                              favorites::InOutErrorMessage(
-                                  favorites::WindowsErrorFromErrno(errno)) +
-                              ".\n");
-  return 1;
+  return ReportOutputError(
+      favorites::EInOutError(favorites::WindowsErrorFromErrno(errno)));
 }
 
 // One line on a terminal's stderr, redrawn at most ten times a second.
@@ -281,9 +285,7 @@ int Run(const std::vector<std::string>& args) {
       signal(SIGPIPE, SIG_DFL);
       raise(SIGPIPE);
     }
-    WriteAll(STDERR_FILENO,
-             "pindrel-cli: " + std::string(e.what()) + ".\n");
-    return 1;
+    return ReportOutputError(e);
   } catch (const std::exception& e) {  // out of memory, in practice
     progress.Erase();
     WriteAll(STDERR_FILENO, "pindrel-cli: " + std::string(e.what()) + "\n");
