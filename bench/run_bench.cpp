@@ -5,13 +5,7 @@
 //
 //   pindrel-bench [--shortcuts N] [--folders F] [--depth D] [--runs R]
 
-#include <fcntl.h>
 #include <stdlib.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <time.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -20,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "process.h"
+
 namespace {
 
 struct Sample {
@@ -27,36 +23,19 @@ struct Sample {
   long max_rss_kib;
 };
 
-double Now() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
-
 // Runs `args` with standard output into `out` (or inherited when empty).
 Sample Run(std::vector<std::string> args, const std::string& out) {
-  const double start = Now();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (!out.empty()) {
-      const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (fd < 0 || dup2(fd, 1) < 0) _exit(126);
-    }
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  rusage usage{};
-  wait4(pid, &status, 0, &usage);
-  const double seconds = Now() - start;
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+  pindrel_testing::ProcessOptions options;
+  options.out = out.empty() ? pindrel_testing::Stdout::kInherit
+                            : pindrel_testing::Stdout::kFile;
+  options.file = out;
+  options.capture_err = false;
+  const pindrel_testing::ProcessResult r = pindrel_testing::RunProcess(args, options);
+  if (r.exit_code != 0) {
     std::fprintf(stderr, "pindrel-bench: %s failed\n", args[0].c_str());
     std::exit(1);
   }
-  return Sample{seconds, usage.ru_maxrss};
+  return Sample{r.seconds, r.max_rss_kib};
 }
 
 Sample Median(std::vector<Sample> samples) {

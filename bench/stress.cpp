@@ -7,10 +7,7 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -19,6 +16,8 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include "process.h"
 
 namespace {
 
@@ -29,26 +28,15 @@ struct Outcome {
   size_t lines;  // of standard output
 };
 
-double Now() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
-
 Outcome RunCli(const std::string& cli, const std::string& dir, const std::string& out) {
-  const double start = Now();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(fd, 1);
-    execl(cli.c_str(), cli.c_str(), "scan", dir.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int status = 0;
-  rusage usage{};
-  wait4(pid, &status, 0, &usage);
-  Outcome o{WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status),
-            Now() - start, usage.ru_maxrss, 0};
+  pindrel_testing::ProcessOptions options;
+  options.out = pindrel_testing::Stdout::kFile;
+  options.file = out;
+  options.capture_err = false;
+  const pindrel_testing::ProcessResult r =
+      pindrel_testing::RunProcess({cli, "scan", dir}, options);
+  Outcome o{r.exit_code >= 0 ? r.exit_code : 128 + r.signal, r.seconds,
+            r.max_rss_kib, 0};
   FILE* f = std::fopen(out.c_str(), "rb");
   for (int c; f && (c = std::fgetc(f)) != EOF;) o.lines += c == '\n';
   if (f) std::fclose(f);

@@ -151,6 +151,14 @@ class CountingDisk : public favorites::Disk {
     return disk_.ReadShortcutURL(path);
   }
 
+  bool Locate(const std::string& path, std::string* real_path) override {
+    return disk_.Locate(path, real_path);
+  }
+
+  favorites::FileTimes Times(const std::string& path) override {
+    return disk_.Times(path);
+  }
+
  private:
   favorites::Disk& disk_;
   Progress& progress_;

@@ -1,9 +1,13 @@
-// The directory search that the tree walk runs on, kept behind a small
-// interface so that the walk can be driven by an in-memory fake in tests.
+// The file system as the tree walk sees it, kept behind a small interface so
+// that the walk can be driven by an in-memory fake in tests and by each
+// platform's own search.
 #ifndef PINDREL_FAVORITES_DIR_SEARCH_H_
 #define PINDREL_FAVORITES_DIR_SEARCH_H_
 
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,11 +25,35 @@ inline constexpr int kAttrArchive = 32;
 inline constexpr int kAttrAnyFile = 63;
 
 struct DirEntry {
-  std::string name;  // the entry's full name, as bytes
+  std::string name;  // the entry's full name, UTF-8 or the name's own bytes
   // False only when the search knows the entry is not a folder (a plain file,
   // say). The walk need not descend into such an entry: it would yield
   // nothing there anyway.
   bool maybe_dir = true;
+  // A symbolic link or junction (to a folder or anything else). The walk
+  // locates its target before it enters it.
+  bool is_link = false;
+};
+
+// Which folder a path reaches: the same for every path to one folder (device
+// and inode, or volume serial number and file index).
+struct FolderId {
+  std::uint64_t volume = 0;
+  std::uint64_t index = 0;
+  bool operator==(const FolderId&) const = default;
+};
+
+struct FolderIdHash {
+  size_t operator()(const FolderId& id) const {
+    return std::hash<std::uint64_t>()(id.index) ^
+           (std::hash<std::uint64_t>()(id.volume) * 31);
+  }
+};
+
+// A file's times in seconds since 1970; 0 where the system cannot tell.
+struct FileTimes {
+  long long created = 0;
+  long long modified = 0;
 };
 
 // One open search. The destructor closes it, so a search is closed exactly
@@ -36,28 +64,48 @@ class DirSearch {
   // Delivers the next entry into `out` and returns true, or returns false
   // when the search has no more entries or failed midway.
   virtual bool Next(DirEntry* out) = 0;
+  // The folder searched, when the search opened it and can tell; nullopt
+  // otherwise.
+  virtual std::optional<FolderId> Folder() const = 0;
 };
 
-// The file system as the walk sees it. Handed to the walk; faked in tests.
+// The file system, handed to the walk and faked in tests. It keeps no state
+// of a walk: one Disk serves any number of walks.
 class Disk {
  public:
   virtual ~Disk() = default;
-  // Opens a search for `pattern`, a folder path with "/" and a wildcard
-  // ("*.*" takes every name, "*.URL" every name ending in ".url" in any
-  // case). A search that cannot be opened yields no entries; that is not an
-  // error. Never returns null.
+  // Opens a search for `pattern`, a folder path, "/" and a wildcard ("*.*"
+  // takes every name, "*.URL" every name ending in ".url" in any case). A
+  // search that cannot be opened yields no entries; that is not an error.
+  // Never returns null.
   virtual std::unique_ptr<DirSearch> Search(const std::string& pattern,
                                             int attrs) = 0;
   // The URL of the shortcut file at `path`, or "N/A" (see shortcut_reader.h).
   virtual std::string ReadShortcutURL(const std::string& path) = 0;
+  // Where the folder at `path` really stands: its absolute path with every
+  // link resolved and one final separator, so that a folder contains another
+  // exactly when its real path is a prefix of the other's. False when `path`
+  // reaches no folder.
+  virtual bool Locate(const std::string& path, std::string* real_path) = 0;
+  // The times of the file or folder at `path`.
+  virtual FileTimes Times(const std::string& path) = 0;
 };
 
-// The machine's own file system, for one walk. Entries come sorted by name,
-// byte by byte with ASCII letters folded to upper case, ties broken by the
-// raw bytes. Symbolic links are followed, but a folder (device and inode)
-// that one walk has already entered under another path yields nothing there,
-// which ends every cycle of links. Use a fresh object for each walk.
-std::unique_ptr<Disk> MakeSystemDisk();
+// Told about input that exists but cannot be read: a folder that cannot be
+// listed, a shortcut that cannot be opened or read. `reason` is the system's
+// own words ("Permission denied"). Never told about a missing name or a
+// shortcut that simply holds no URL.
+class ReadProblems {
+ public:
+  virtual ~ReadProblems() = default;
+  virtual void CannotRead(const std::string& path,
+                          const std::string& reason) = 0;
+};
+
+// The machine's own file system. Entries come sorted by name, byte by byte
+// with ASCII letters folded to upper case, ties broken by the raw bytes.
+// Unreadable input goes to `problems` when one is given.
+std::unique_ptr<Disk> MakeSystemDisk(ReadProblems* problems = nullptr);
 
 // Windows-style wildcard match of `name` against `pattern`: "*" takes any run
 // of bytes, "?" any one byte, ASCII letters match in any case, and "*.*"

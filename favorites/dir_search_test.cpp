@@ -85,10 +85,28 @@ TEST(SystemDisk, UnreadableFoldersYieldNothing) {
                       kAttrDirectory).empty());
 }
 
+// The walk of the empty path searches the root folder. Only the root's own
+// search is served, so the walk does not go on over the whole disk.
 TEST(SystemDisk, EmptyPathSearchesTheRoot) {
-  std::unique_ptr<Disk> disk = MakeSystemDisk();
-  const Names names = Collect(*disk, "/*.*", kAttrDirectory);
-  EXPECT_NE(std::find(names.begin(), names.end(), "tmp"), names.end());
+  class RootOnly : public pindrel_testing::FakeDisk {
+   public:
+    std::unique_ptr<DirSearch> Search(const std::string& pattern, int attrs) override {
+      patterns.push_back(pattern);
+      return patterns.size() == 1 ? system_->Search(pattern, attrs)
+                                  : FakeDisk::Search(pattern, attrs);
+    }
+    std::unique_ptr<Disk> system_ = MakeSystemDisk();
+    Names patterns;
+  } disk;
+  ListingLines listing;
+  PageCalls page;
+  const bool generate_mode = false;
+  ScanDir("", "", 0, ScanContext{disk, listing, page, generate_mode});
+  ASSERT_FALSE(disk.patterns.empty());
+  EXPECT_EQ(disk.patterns.front(), "/*.*");
+  // The root's folders were each walked into: "/tmp" among them.
+  EXPECT_NE(std::find(disk.patterns.begin(), disk.patterns.end(), "/tmp/*.*"),
+            disk.patterns.end());
 }
 
 // Runs a Scan of `root` with the machine's own disk.
@@ -101,21 +119,50 @@ std::vector<std::string> Scan(const std::string& root) {
   return listing.lines;
 }
 
-TEST(SystemDisk, LinkCyclesEndAndEveryFolderIsEnteredOnce) {
+// Links inside the tree are not followed, so every folder stands where it
+// really is; links out of it are followed, each outside folder once.
+TEST(SystemDisk, LinksLeadOutOfTheTreeButNeverBackIntoIt) {
   TempDir dir;
   const std::string root = dir / "fav";
-  WriteFile(root + "/top.url", "[InternetShortcut]\nURL=t\n");
-  WriteFile(root + "/A/a.url", "[InternetShortcut]\nURL=a\n");
-  ASSERT_EQ(symlink("..", (root + "/A/up").c_str()), 0);       // to the root
-  ASSERT_EQ(symlink("../A", (root + "/A/self").c_str()), 0);   // to itself
-  ASSERT_EQ(symlink("A", (root + "/B").c_str()), 0);           // a second way in
-  ASSERT_EQ(symlink(root.c_str(), (root + "/C").c_str()), 0);  // absolute
-  WriteFile(dir / "outside/o.url", "[InternetShortcut]\nURL=o\n");
-  ASSERT_EQ(symlink((dir / "outside").c_str(), (root + "/D").c_str()), 0);
-  EXPECT_EQ(Scan(root), (std::vector<std::string>{
-                            "   *A", "     a", "     =  a",
-                            "   *D", "     o", "     =  o",
-                            " top", " =  t"}));
+  auto shortcut = [](const std::string& path, const std::string& url) {
+    WriteFile(path, "[InternetShortcut]\nURL=" + url + "\n");
+  };
+  auto link = [](const std::string& target, const std::string& at) {
+    ASSERT_EQ(symlink(target.c_str(), at.c_str()), 0) << at;
+  };
+  shortcut(root + "/top.url", "t");
+  shortcut(root + "/Work/w.url", "w");
+  shortcut(root + "/Archive/a.url", "a");
+  link("../Work", root + "/Archive/current");  // inside: Work stays Work
+  link("..", root + "/Up");                   // holds the root
+  link(root, root + "/Root");                 // the root itself, absolute
+  shortcut(dir / "outside/O1/o.url", "o");
+  shortcut(dir / "outside/O2/p.url", "p");
+  link("../O2", dir / "outside/O1/loop");     // a cycle outside the tree
+  link("../O1", dir / "outside/O2/back");
+  link(root + "/Work", dir / "outside/O2/in");  // and back into the tree
+  link("../outside/O1", root + "/Ext1");      // two ways to one outside folder
+  link(dir / "outside/O1", root + "/Ext2");
+  // Sorted order: Archive, Ext1, Ext2, Root, Up, Work. Ext1 enters O1 and
+  // from there O2, whose links lead back to O1 and into the tree: neither is
+  // taken. Ext2 reaches O1 again: nothing. One disk serves both walks.
+  const std::vector<std::string> kWant = {
+      "   *Archive",   "     a",       "     =  a",
+      "       *loop",  "         p",   "         =  p",
+      "   *Ext1",      "     o",       "     =  o",
+      "   *Work",      "     w",       "     =  w",
+      " top",          " =  t"};
+  std::unique_ptr<Disk> disk = MakeSystemDisk();
+  for (int walk = 1; walk <= 2; ++walk) {
+    ListingLines listing;
+    PageCalls page;
+    const bool generate_mode = false;
+    ScanDir("", root, 0, ScanContext{*disk, listing, page, generate_mode});
+    EXPECT_EQ(listing.lines, kWant) << "walk " << walk;
+  }
+  // A root reached through a link is the same tree.
+  link(root, dir / "via");
+  EXPECT_EQ(Scan(dir / "via"), kWant);
 }
 
 TEST(SystemDisk, ScanOfADeepTreeEnds) {
@@ -129,7 +176,7 @@ TEST(SystemDisk, ScanOfADeepTreeEnds) {
   EXPECT_EQ(lines[2], std::string(1200, ' ') + " =  deep");
 }
 
-TEST(SystemDisk, LinkFarmEntersEveryFolderOnce) {
+TEST(SystemDisk, LinkFarmShowsEachFolderWhereItIs) {
   TempDir dir;
   const std::string root = dir / "fav";
   constexpr int kFolders = 6;
@@ -147,12 +194,9 @@ TEST(SystemDisk, LinkFarmEntersEveryFolderOnce) {
   for (const std::string& line : Scan(root)) {
     if (line.find('*') != std::string::npos) headings.push_back(line);
   }
-  // Each folder shows once, under the name of the first way in: F0 reaches
-  // F1 through its link to1, F1 reaches F2 through to2, and so on.
-  EXPECT_EQ(headings, (std::vector<std::string>{
-                          std::string(23, ' ') + "*to5", std::string(19, ' ') + "*to4",
-                          std::string(15, ' ') + "*to3", std::string(11, ' ') + "*to2",
-                          std::string(7, ' ') + "*to1", "   *F0"}));
+  // Every link stays inside the tree: each folder shows once, where it is.
+  EXPECT_EQ(headings, (std::vector<std::string>{"   *F0", "   *F1", "   *F2",
+                                                "   *F3", "   *F4", "   *F5"}));
 }
 
 // The walk ends where paths grow too long for the system, keeping what it

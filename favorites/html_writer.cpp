@@ -48,8 +48,13 @@ void HtmlWriter::WriteLink(std::string_view link_text, std::string_view url) {
 }
 
 void HtmlWriter::CloseHTML() {
-  out_.WriteLine(kPageTail);
-  out_.Close();
+  try {
+    out_.WriteLine(kPageTail);
+    out_.Close();
+  } catch (...) {
+    Release();
+    throw;
+  }
   generate_mode_ = false;
 }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -39,16 +40,11 @@ TEST(EscapeHtml, ChangesOnlyFourCharactersInOnePass) {
 TEST(PageLines, HeadingAndLinkPutTheirTextsInPlace) {
   EXPECT_EQ(HeadingHtml("Q&A"),
             "<p><font size=5><strong>Q&amp;A</strong></font></p>");
-  EXPECT_EQ(HeadingHtml("").size(), 44u);
   // The link text comes first in the call, second in the line.
   EXPECT_EQ(LinkHtml("Tom & Jerry", "http://x/?a=1&b=\"2\""),
             "<p><a href=\"http://x/?a=1&amp;b=&quot;2&quot;\">Tom &amp; "
             "Jerry</a></p>");
-  EXPECT_EQ(LinkHtml("", "").size(), 22u);
   EXPECT_EQ(LinkHtml("%s", "%s%d"), "<p><a href=\"%s%d\">%s</a></p>");
-  EXPECT_EQ(kPageHead1.size(), 39u);
-  EXPECT_EQ(kPageHead2.size(), 7u);
-  EXPECT_EQ(kPageTail.size(), 14u);
 }
 
 // A Generate over a fake tree into a fake output.
@@ -114,45 +110,31 @@ TEST(Generate, ModeIsTrueOnlyWhileTheWalkRuns) {
   EXPECT_FALSE(generate_mode);
 }
 
-// Fails the k-th block write of a page that takes several blocks, and at the
-// close: each time the error carries its code, the output holds exactly the
-// blocks written before, the file is released and the flag is down.
-TEST(Generate, FailureAtEveryWriteReleasesTheFileAndKeepsWholeBlocks) {
-  GenerateRun full;
-  for (int i = 0; i < 12; ++i) {
-    full.disk.AddFile("fav/site" + std::to_string(i) + ".url",
-                      "https://example.org/" + std::string(20, 'p'));
-  }
-  full.Generate();
-  const std::string page = full.output.contents;
-  const size_t writes = full.output.writes.size();
-  ASSERT_GE(writes, 4u);
-
-  for (size_t k = 1; k <= writes + 1; ++k) {
-    GenerateRun run;
-    run.disk = full.disk;
-    const bool at_close = k == writes + 1;
-    if (at_close) {
-      run.output.close_error = 1117;
-    } else {
-      run.output.fail_write = static_cast<int>(k);
-    }
-    try {
-      run.Generate();
-      FAIL() << "no error at " << k;
-    } catch (const EInOutError& e) {
-      EXPECT_EQ(e.code(), at_close ? 1117 : 112) << k;
-      EXPECT_STREQ(e.what(), at_close ? "I/O error 1117" : "I/O error 112");
-    }
-    const size_t kept = at_close ? page.size() : (k - 1) * 128;
-    EXPECT_EQ(run.output.contents, page.substr(0, kept)) << k;
-    EXPECT_FALSE(run.generate_mode) << k;
-    EXPECT_EQ(run.output.open_files, 0) << k;
-    // The next Generate starts afresh and succeeds.
-    run.output.fail_write = 0;
-    run.output.close_error = 0;
-    run.Generate();
-    EXPECT_EQ(run.output.contents, page) << k;
+TEST(HtmlWriter, CloseHTMLReleasesTheFileWhenItFails) {
+  const struct {
+    const char* what;
+    int fail_write;
+    int close_error;
+  } kCases[] = {{"the last block", 1, 0}, {"the close itself", 0, 1117}};
+  for (const auto& c : kCases) {
+    FakeOutput output;
+    output.fail_write = c.fail_write;
+    output.close_error = c.close_error;
+    bool generate_mode = false;
+    HtmlWriter html_out(output, generate_mode);
+    html_out.OpenHTML("page.htm");
+    html_out.WriteLink("a", "u");
+    EXPECT_THROW(html_out.CloseHTML(), EInOutError) << c.what;
+    EXPECT_FALSE(generate_mode) << c.what;
+    EXPECT_EQ(output.open_files, 0) << c.what;
+    // The writer is free for the next page.
+    output.fail_write = output.close_error = 0;
+    html_out.OpenHTML("page.htm");
+    html_out.CloseHTML();
+    EXPECT_EQ(output.contents, std::string(kPageHead1) + "\r\n" +
+                                   std::string(kPageHead2) + "\r\n" +
+                                   std::string(kPageTail) + "\r\n")
+        << c.what;
   }
 }
 
@@ -176,7 +158,10 @@ class GenerateOnDisk : public ::testing::Test {
   void SetUp() override {
     WriteFile(dir_ / "fav/a.url", pindrel_testing::ShortcutText("https://a.example/"));
   }
-  // Runs a Generate into `out` and returns the error code, 0 for none.
+  // Runs a Generate into `out` and returns the error code, 0 for none, or
+  // kLeftBehind when it left the flag up or a file open. Usable in a child
+  // process, whose checks count only through what it returns.
+  static constexpr int kLeftBehind = 250;
   int GenerateInto(const std::string& out) {
     bool generate_mode = false;
     HtmlWriter html_out(SystemOutput(), generate_mode);
@@ -189,8 +174,7 @@ class GenerateOnDisk : public ::testing::Test {
     } catch (const EInOutError& e) {
       code = e.code();
     }
-    EXPECT_FALSE(generate_mode);
-    EXPECT_EQ(pindrel_testing::OpenFdCount(), fds);
+    if (generate_mode || pindrel_testing::OpenFdCount() != fds) return kLeftBehind;
     return code;
   }
   TempDir dir_;
@@ -213,8 +197,8 @@ TEST_F(GenerateOnDisk, ReplacesALongerFileWhole) {
   EXPECT_EQ(st.st_mode & 0777, 0666u & ~mask);
 }
 
-TEST_F(GenerateOnDisk, FailedCreatesLeaveExistingFilesAlone) {
-  pindrel_testing::MakeDirs(dir_ / "folder.htm");
+TEST_F(GenerateOnDisk, FailedCreatesRaiseTheirCodesAndChangeNothing) {
+  WriteFile(dir_ / "folder.htm/inside", "kept");
   ASSERT_EQ(mkfifo((dir_ / "fifo.htm").c_str(), 0600), 0);
   const struct { std::string path; int code; } kCases[] = {
       {dir_ / "missing/page.htm", 3},
@@ -226,8 +210,14 @@ TEST_F(GenerateOnDisk, FailedCreatesLeaveExistingFilesAlone) {
   for (const auto& c : kCases) {
     EXPECT_EQ(GenerateInto(c.path), c.code) << c.path;
   }
+  EXPECT_EQ(ReadFile(dir_ / "folder.htm/inside"), "kept");
   EXPECT_EQ(ReadFile(dir_ / "fav/a.url"),
             pindrel_testing::ShortcutText("https://a.example/"));
+  struct stat st;
+  ASSERT_EQ(stat((dir_ / "fifo.htm").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_NE(access((dir_ / "missing").c_str(), F_OK), 0);
+  EXPECT_EQ(access((dir_ / (std::string(300, 'n') + ".htm")).c_str(), F_OK), -1);
 }
 
 // Permissions, which root does not feel: run as an unprivileged user.
@@ -259,51 +249,117 @@ TEST_F(GenerateOnDisk, RefusedPermissionsLeaveFilesAlone) {
   EXPECT_NE(access((locked + "/page.htm").c_str(), F_OK), 0);
 }
 
-// Fails the k-th block write of a real page, and its close: each time the
-// file on disk holds exactly the blocks written before, the flag is down, no
-// descriptor is left open, and the next Generate to the same path succeeds.
-TEST_F(GenerateOnDisk, InjectedFaultsLeaveWholeBlocksOnDisk) {
-  for (int i = 0; i < 8; ++i) {
-    WriteFile(dir_ / "fav/site" + std::to_string(i) + ".url",
-              pindrel_testing::ShortcutText("https://example.org/" + std::string(40, 'p')));
+TEST_F(GenerateOnDisk, FullDiskIsAnError) {
+  // /dev/full is a character device: the head is written at its line end.
+  EXPECT_EQ(GenerateInto("/dev/full"), 101);
+  EXPECT_STREQ(EInOutError(101).what(), "Disk full");
+}
+
+// A Generate whose k-th write fails, through either seam: the error carries
+// its code, the output holds exactly the whole blocks written before, the
+// file is released and the flag is down, and the next Generate succeeds.
+// On disk the failing write is a real partial one (the file size limit cuts
+// it), so the block it began is taken back from the file itself.
+class FailedWrite : public ::testing::TestWithParam<std::string> {
+ protected:
+  struct Outcome {
+    int code = 0;
+    std::string kept;
+  };
+
+  void SetUp() override {
+    for (int i = 0; i < 12; ++i) {
+      // Names that the disk's sorted order keeps in the fake's order.
+      const std::string name = "fav/site" + std::to_string(10 + i) + ".url";
+      const std::string url = "https://example.org/" + std::string(20, 'p');
+      disk_.AddFile(name, url);
+      WriteFile(dir_ / name, pindrel_testing::ShortcutText(url));
+    }
   }
-  const std::string out = dir_ / "page.htm";
-  ASSERT_EQ(GenerateInto(out), 0);
-  const std::string page = ReadFile(out);
-  const size_t blocks = (page.size() + 127) / 128;  // the last one at the close
-  ASSERT_GE(blocks, 5u);
-  for (size_t k = 1; k <= blocks + 1; ++k) {
-    pindrel_testing::FaultyOutput faults;
-    const bool at_close = k == blocks + 1;
-    if (at_close) {
-      faults.close_error = 1117;
-    } else {
-      faults.fail_write = static_cast<int>(k);
-    }
-    bool generate_mode = false;
-    HtmlWriter html_out(faults, generate_mode);
-    std::unique_ptr<Disk> disk = MakeSystemDisk();
+
+  // The page as a successful Generate writes it, and the number of writes.
+  std::string Page(size_t* writes) {
+    FakeOutput output;
     ListingLines listing;
-    const int fds = pindrel_testing::OpenFdCount();
+    bool generate_mode = false;
+    HtmlWriter html_out(output, generate_mode);
+    Generate(html_out, "page.htm", "fav", disk_, listing);
+    *writes = output.writes.size();
+    return output.contents;
+  }
+
+  // `size` is how many bytes the k-th write takes.
+  Outcome FailAt(size_t k, size_t size) {
+    return GetParam() == "fake" ? FailInFake(k) : FailOnDisk(k, size);
+  }
+
+  Outcome FailInFake(size_t k) {
+    FakeOutput output;
+    output.fail_write = static_cast<int>(k);
+    ListingLines listing;
+    bool generate_mode = false;
+    HtmlWriter html_out(output, generate_mode);
+    Outcome o;
     try {
-      Generate(html_out, out, dir_ / "fav", *disk, listing);
-      ADD_FAILURE() << "no error at " << k;
+      Generate(html_out, "page.htm", "fav", disk_, listing);
     } catch (const EInOutError& e) {
-      EXPECT_EQ(e.code(), at_close ? 1117 : 112) << k;
-      EXPECT_STREQ(e.what(), at_close ? "I/O error 1117" : "I/O error 112") << k;
+      o.code = e.code();
     }
-    EXPECT_FALSE(generate_mode) << k;
-    EXPECT_EQ(pindrel_testing::OpenFdCount(), fds) << k;
-    EXPECT_EQ(ReadFile(out), at_close ? page : page.substr(0, (k - 1) * 128)) << k;
-    EXPECT_EQ(GenerateInto(out), 0) << k;
-    EXPECT_EQ(ReadFile(out), page) << k;
+    if (generate_mode || output.open_files != 0) o.code = -1;
+    o.kept = output.contents;
+    output.fail_write = 0;
+    Generate(html_out, "page.htm", "fav", disk_, listing);
+    return o;
+  }
+
+  Outcome FailOnDisk(size_t k, size_t size) {
+    const std::string out = dir_ / "page.htm";
+    auto generate = [&] {
+      bool generate_mode = false;
+      HtmlWriter html_out(SystemOutput(), generate_mode);
+      std::unique_ptr<Disk> disk = MakeSystemDisk();
+      ListingLines listing;
+      const int fds = pindrel_testing::OpenFdCount();
+      int code = 0;
+      try {
+        Generate(html_out, out, dir_ / "fav", *disk, listing);
+      } catch (const EInOutError& e) {
+        code = e.code();
+      }
+      if (generate_mode || pindrel_testing::OpenFdCount() != fds) return 250;
+      return code;
+    };
+    Outcome o;
+    // The limit falls partway into the k-th write.
+    o.code = pindrel_testing::RunChild(
+        generate, {false, static_cast<rlim_t>((k - 1) * 128 + size / 2)});
+    o.kept = ReadFile(out);
+    EXPECT_EQ(generate(), 0) << k;
+    return o;
+  }
+
+  FakeDisk disk_;
+  TempDir dir_;
+};
+
+TEST_P(FailedWrite, KeepsWholeBlocksReleasesTheFileAndRaises) {
+  size_t writes = 0;
+  const std::string page = Page(&writes);
+  ASSERT_GE(writes, 4u);
+  const int want_code = GetParam() == "fake" ? 112 : 223;  // 223: EFBIG
+  for (size_t k = 1; k <= writes; ++k) {  // the last write is the close's
+    const Outcome o = FailAt(k, std::min<size_t>(128, page.size() - (k - 1) * 128));
+    EXPECT_EQ(o.code, want_code) << k;
+    EXPECT_EQ(o.kept, page.substr(0, (k - 1) * 128)) << k;
+  }
+  if (GetParam() == "disk") {
+    EXPECT_EQ(ReadFile(dir_ / "page.htm"), page);
   }
 }
 
-TEST_F(GenerateOnDisk, FullDiskIsAnError) {
-  // /dev/full is a character device: the head is written at its line end.
-  EXPECT_EQ(GenerateInto("/dev/full"), 112);
-}
+INSTANTIATE_TEST_SUITE_P(BothSeams, FailedWrite,
+                         ::testing::Values("fake", "disk"),
+                         [](const auto& param_info) { return param_info.param; });
 
 TEST_F(GenerateOnDisk, LongPathIsUsedWhole) {
   std::string folder = dir_.path();

@@ -44,7 +44,7 @@ int WindowsErrorFromErrno(int errno_value) {
     case EEXIST: return 80;         // ERROR_FILE_EXISTS
     case EINVAL: return 87;         // ERROR_INVALID_PARAMETER
     case ENOSPC:
-    case EDQUOT: return 112;        // ERROR_DISK_FULL
+    case EDQUOT: return 101;        // the run-time's "Disk full"
     case EILSEQ: return 123;        // ERROR_INVALID_NAME
     case ENAMETOOLONG: return 206;  // ERROR_FILENAME_EXCED_RANGE
     case EFBIG: return 223;         // ERROR_FILE_TOO_LARGE

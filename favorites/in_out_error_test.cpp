@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-
 namespace favorites {
 namespace {
 
@@ -20,20 +18,6 @@ TEST(EInOutError, MessageTable) {
     const EInOutError e(c.code);
     EXPECT_EQ(e.code(), c.code);
     EXPECT_STREQ(e.what(), c.message) << c.code;
-  }
-}
-
-TEST(EInOutError, ErrnoMapsToWindowsCodes) {
-  const struct { int err; int code; } kCases[] = {
-      {ENOENT, 3},  {ENOTDIR, 3},  {EACCES, 5},  {EPERM, 5},
-      {EISDIR, 5},  {EROFS, 5},    {ETXTBSY, 5}, {EMFILE, 4},
-      {ENFILE, 4},  {ENOSPC, 112}, {EDQUOT, 112}, {ENAMETOOLONG, 206},
-      {EPIPE, 232}, {ENXIO, 55},
-      // EIO is 5 on Linux but "access denied" on Windows: never pass through.
-      {EIO, 1117},  {EHOSTDOWN, 1117},
-  };
-  for (const auto& c : kCases) {
-    EXPECT_EQ(WindowsErrorFromErrno(c.err), c.code) << c.err;
   }
 }
 

@@ -15,7 +15,9 @@ class OutputFile {
  public:
   virtual ~OutputFile() = default;
   // Writes all of `data`. Returns 0, or the Windows error code of the
-  // failure; a failed write leaves the file as it was before the call.
+  // failure. A failed write leaves a file that Create() made as it was
+  // before the call; standard output keeps whatever part it took, as it may
+  // be a file that others write or append to.
   virtual int Write(std::string_view data) = 0;
   // Closes the file. Returns 0 or a Windows error code; the file is released
   // either way. Called at most once.

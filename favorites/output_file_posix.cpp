@@ -27,10 +27,12 @@ class PosixOutputFile : public OutputFile {
     size_t done = 0;
     while (done < data.size()) {
       const ssize_t n = write(fd_, data.data() + done, data.size() - done);
-      if (n >= 0) {
+      if (n > 0) {
         done += static_cast<size_t>(n);
         continue;
       }
+      // Nothing taken for a non-empty buffer would loop for ever.
+      if (n == 0) errno = EIO;
       if (errno == EINTR) continue;
       if (errno == EAGAIN) {
         // Standard output may have been left non-blocking by whoever made it.

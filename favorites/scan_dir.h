@@ -37,14 +37,40 @@ struct ScanContext {
 // The heading text of the favorites directory's own shortcuts on the page.
 inline constexpr std::string_view kRootHeading = "Miscellaneous";
 
-// Walks the folder at `dir_path` and everything below it, depth first, in
-// post-order: first every subfolder (each entry of the "*.*" search whose
-// name does not begin with "."), then the folder's own "*.URL" entries, under
-// one heading when there is at least one. `folder_name` is empty for the
-// favorites directory itself (the root), and only there; `depth` is 0 there
-// and 4 more for each level below. Paths join with "/" as they stand.
-// Unreadable folders yield nothing; an exception from a sink ends the whole
+// What a walk meets, in the order it meets it. Paths are valid only during
+// the call.
+class TreeVisitor {
+ public:
+  virtual ~TreeVisitor() = default;
+  // A folder is entered (`name` is the root's own name, "" as a rule, for
+  // the root). Everything below it follows, then its own shortcuts, then
+  // Leave().
+  virtual void Enter(std::string_view name, const std::string& path) = 0;
+  // One "*.URL" entry of the folder last entered: its name and full path.
+  virtual void Shortcut(std::string_view entry_name,
+                        const std::string& path) = 0;
+  virtual void Leave() = 0;
+};
+
+// Walks the folder at `root` and everything below it, depth first: for each
+// folder, first every subfolder (each entry of the "*.*" search whose name
+// does not begin with "."), then its own "*.URL" entries. Paths join with
+// "/" as they stand. Links to folders:
+//  - a link to a folder inside the tree, or to the root or a folder that
+//    holds it, is not followed, so every folder is met where it really
+//    stands, under its own name;
+//  - a link to a folder outside the tree is followed;
+//  - and no folder is entered twice in one walk, so cycles end.
+// Unreadable folders yield nothing. An exception from the visitor ends the
 // walk and passes through, with every search closed on the way out.
+void WalkTree(std::string_view root_name, const std::string& root, Disk& disk,
+              TreeVisitor& visitor);
+
+// The walk with its two outputs: in post-order, a heading for each folder
+// that holds shortcuts, then its shortcuts; a folder's heading and shortcuts
+// after everything its subfolders yield, the root's own last.
+// `folder_name` is empty for the favorites directory itself (the root), and
+// only there; `depth` is 0 there and 4 more for each level below.
 void ScanDir(const std::string& folder_name, const std::string& dir_path,
              int depth, const ScanContext& ctx);
 

@@ -122,6 +122,7 @@ TEST(ScanDir, EntriesKnownNotToBeFoldersAreNotDescendedInto) {
           out->maybe_dir = out->name.find(".url") == std::string::npos;
           return true;
         }
+        std::optional<FolderId> Folder() const override { return s_->Folder(); }
         std::unique_ptr<DirSearch> s_;
       };
       return std::make_unique<Marked>(FakeDisk::Search(pattern, attrs));

@@ -1,10 +1,6 @@
 #include "shortcut_reader.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
+#include "unicode.h"
 
 namespace favorites {
 namespace {
@@ -31,94 +27,17 @@ bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-void AppendUtf8(char32_t cp, std::string* out) {
-  if (cp < 0x80) {
-    out->push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out->push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out->push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out->push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out->push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
-
-// Decodes UTF-16 code units (after the byte-order mark) to UTF-8. A trailing
-// odd byte is dropped.
-std::string Utf16ToUtf8(std::string_view bytes, bool big_endian) {
-  std::string out;
-  out.reserve(bytes.size() + bytes.size() / 2);
-  const size_t units = bytes.size() / 2;
-  auto unit = [&](size_t i) -> char16_t {
+// Decodes UTF-16 bytes (after the byte-order mark); a trailing odd byte is
+// dropped.
+std::string DecodeUtf16(std::string_view bytes, bool big_endian) {
+  std::u16string units(bytes.size() / 2, u'\0');
+  for (size_t i = 0; i < units.size(); ++i) {
     const auto b0 = static_cast<unsigned char>(bytes[2 * i]);
     const auto b1 = static_cast<unsigned char>(bytes[2 * i + 1]);
-    return static_cast<char16_t>(big_endian ? (b0 << 8) | b1 : (b1 << 8) | b0);
-  };
-  for (size_t i = 0; i < units; ++i) {
-    const char16_t u = unit(i);
-    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units) {
-      const char16_t low = unit(i + 1);
-      if (low >= 0xDC00 && low <= 0xDFFF) {
-        AppendUtf8(0x10000 + ((char32_t{u} - 0xD800) << 10) + (low - 0xDC00),
-                   &out);
-        ++i;
-        continue;
-      }
-    }
-    AppendUtf8((u >= 0xD800 && u <= 0xDFFF) ? U'\uFFFD' : char32_t{u}, &out);
+    units[i] =
+        static_cast<char16_t>(big_endian ? (b0 << 8) | b1 : (b1 << 8) | b0);
   }
-  return out;
-}
-
-// Length of the well-formed UTF-8 character that starts at `s[i]`, or 0.
-size_t Utf8CharLength(std::string_view s, size_t i) {
-  const auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-  const unsigned char c = b(i);
-  size_t len;
-  unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
-  if (c < 0x80) return 1;
-  if (c >= 0xC2 && c <= 0xDF) {
-    len = 2;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    len = 3;
-    if (c == 0xE0) lo = 0xA0;
-    if (c == 0xED) hi = 0x9F;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    len = 4;
-    if (c == 0xF0) lo = 0x90;
-    if (c == 0xF4) hi = 0x8F;
-  } else {
-    return 0;
-  }
-  if (i + len > s.size()) return 0;
-  if (b(i + 1) < lo || b(i + 1) > hi) return 0;
-  for (size_t k = 2; k < len; ++k) {
-    if (b(i + k) < 0x80 || b(i + k) > 0xBF) return 0;
-  }
-  return len;
-}
-
-// Cuts `value` to kMaxURLBytes, moving the cut back to the start of a
-// well-formed UTF-8 character that it would split.
-std::string_view CutValue(std::string_view value) {
-  if (value.size() <= kMaxURLBytes) return value;
-  size_t cut = kMaxURLBytes;
-  for (size_t back = 1; back <= 3 && back <= cut; ++back) {
-    const size_t start = cut - back;
-    const size_t len = Utf8CharLength(value, start);
-    if (len > back) {
-      cut = start;
-      break;
-    }
-    if ((static_cast<unsigned char>(value[start]) & 0xC0) != 0x80) break;
-  }
-  return value.substr(0, cut);
+  return Utf16ToUtf8(units);
 }
 
 std::string_view Unquote(std::string_view v) {
@@ -129,25 +48,104 @@ std::string_view Unquote(std::string_view v) {
   return v;
 }
 
+int Base64Value(char c) {
+  if (c >= 'A' && c <= 'Z') return c - 'A';
+  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+  if (c >= '0' && c <= '9') return c - '0' + 52;
+  if (c == '+') return 62;
+  if (c == '/') return 63;
+  return -1;
+}
+
+// The first key of one name in the first section of one name.
+struct Lookup {
+  enum State { kNotSeen, kInside, kDone } state = kNotSeen;
+  bool found = false;
+  bool has_value = false;
+  bool cut = false;  // the value ran into the end of a partial file
+  std::string_view value;
+};
+
 }  // namespace
 
-std::optional<std::string> FindShortcutURL(std::string_view bytes) {
+std::optional<std::string> DecodeUtf7(std::string_view text) {
+  std::u16string units;
+  size_t i = 0;
+  while (i < text.size()) {
+    const char c = text[i];
+    if (static_cast<unsigned char>(c) >= 0x80 || c == '\0') return std::nullopt;
+    if (c != '+') {
+      units.push_back(static_cast<char16_t>(c));
+      ++i;
+      continue;
+    }
+    ++i;
+    if (i < text.size() && text[i] == '-') {  // "+-" is a plain "+"
+      units.push_back(u'+');
+      ++i;
+      continue;
+    }
+    unsigned bits = 0;
+    int bit_count = 0;
+    size_t run = 0;
+    for (; i < text.size(); ++i, ++run) {
+      const int v = Base64Value(text[i]);
+      if (v < 0) break;
+      bits = (bits << 6) | static_cast<unsigned>(v);
+      bit_count += 6;
+      if (bit_count >= 16) {
+        bit_count -= 16;
+        units.push_back(static_cast<char16_t>((bits >> bit_count) & 0xFFFF));
+        bits &= (1u << bit_count) - 1;
+      }
+    }
+    // A run holds whole code units: what is left over is padding, fewer
+    // than six bits and all zero.
+    if (run == 0 || bit_count >= 6 || bits != 0) return std::nullopt;
+    if (i < text.size() && text[i] == '-') ++i;  // absorbed; any other ends it too
+  }
+  std::string out;
+  for (size_t k = 0; k < units.size(); ++k) {
+    const char16_t u = units[k];
+    if (u == 0) return std::nullopt;
+    if (u >= 0xD800 && u <= 0xDBFF) {
+      if (k + 1 >= units.size() || units[k + 1] < 0xDC00 ||
+          units[k + 1] > 0xDFFF) {
+        return std::nullopt;
+      }
+      AppendUtf8(0x10000 + ((char32_t{u} - 0xD800) << 10) +
+                     (units[k + 1] - 0xDC00),
+                 &out);
+      ++k;
+    } else if (u >= 0xDC00 && u <= 0xDFFF) {
+      return std::nullopt;
+    } else {
+      AppendUtf8(u, &out);
+    }
+  }
+  return out;
+}
+
+std::optional<std::string> FindShortcutURL(std::string_view bytes, bool whole) {
   std::string decoded;
   if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE') {
-    decoded = Utf16ToUtf8(bytes.substr(2), false);
+    decoded = DecodeUtf16(bytes.substr(2), false);
     bytes = decoded;
   } else if (bytes.size() >= 2 && bytes[0] == '\xFE' && bytes[1] == '\xFF') {
-    decoded = Utf16ToUtf8(bytes.substr(2), true);
+    decoded = DecodeUtf16(bytes.substr(2), true);
     bytes = decoded;
   } else if (bytes.substr(0, 3) == "\xEF\xBB\xBF") {
     bytes.remove_prefix(3);
   }
 
-  enum { kBefore, kInside } state = kBefore;
+  Lookup plain, wide;  // [InternetShortcut] and [InternetShortcut.W]
+  Lookup* current = nullptr;
   size_t pos = 0;
-  while (pos < bytes.size()) {
+  while (pos < bytes.size() &&
+         (plain.state != Lookup::kDone || wide.state != Lookup::kDone)) {
     size_t end = bytes.find_first_of("\r\n", pos);
-    if (end == std::string_view::npos) end = bytes.size();
+    const bool ends_file = end == std::string_view::npos;
+    if (ends_file) end = bytes.size();
     std::string_view line = bytes.substr(pos, end - pos);
     pos = end;
     while (pos < bytes.size() && (bytes[pos] == '\r' || bytes[pos] == '\n')) {
@@ -160,60 +158,38 @@ std::optional<std::string> FindShortcutURL(std::string_view bytes) {
     if (!line.empty() && line.front() == '[') {
       const size_t close = line.rfind(']');
       if (close != std::string_view::npos) {
-        if (state == kInside) return std::nullopt;  // only the first section
-        if (EqualsIgnoreAsciiCase(Trim(line.substr(1, close - 1)),
-                                  "InternetShortcut")) {
-          state = kInside;
+        if (current != nullptr) current->state = Lookup::kDone;
+        current = nullptr;
+        const std::string_view name = Trim(line.substr(1, close - 1));
+        for (Lookup* l : {&plain, &wide}) {
+          const std::string_view want =
+              l == &plain ? "InternetShortcut" : "InternetShortcut.W";
+          if (l->state == Lookup::kNotSeen && EqualsIgnoreAsciiCase(name, want)) {
+            l->state = Lookup::kInside;
+            current = l;
+          }
         }
         continue;
       }
     }
-    if (state != kInside) continue;
+    if (current == nullptr || current->found) continue;
     const size_t eq = line.find('=');
-    if (eq == std::string_view::npos) continue;
-    if (!EqualsIgnoreAsciiCase(Trim(line.substr(0, eq)), "URL")) continue;
-    return std::string(CutValue(Unquote(Trim(line.substr(eq + 1)))));
+    const std::string_view key =
+        Trim(eq == std::string_view::npos ? line : line.substr(0, eq));
+    if (!EqualsIgnoreAsciiCase(key, "URL")) continue;
+    current->found = true;
+    current->has_value = eq != std::string_view::npos;
+    if (current->has_value) current->value = Unquote(Trim(line.substr(eq + 1)));
+    current->cut = ends_file && nul == std::string_view::npos && !whole;
   }
-  return std::nullopt;
-}
 
-std::string ReadShortcutURL(const std::string& path) {
-  // O_NONBLOCK: a FIFO or a device named like a shortcut must not hang us.
-  // A folder opens but fails to read (EISDIR), which gives "N/A" below.
-  const int fd =
-      open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return std::string(kNoURL);
-  // Nearly every shortcut fits the first buffer, read in one call; a short
-  // read is the end of the file. Larger files go on into `big`, up to the cap.
-  thread_local char first[64 * 1024];
-  std::string big;
-  std::string_view bytes;
-  ssize_t n;
-  do {
-    n = read(fd, first, sizeof first);
-  } while (n < 0 && errno == EINTR);
-  if (n == static_cast<ssize_t>(sizeof first)) {
-    big.assign(first, sizeof first);
-    while (big.size() < kMaxShortcutRead) {
-      const size_t have = big.size();
-      const size_t room = std::min(have, kMaxShortcutRead - have);
-      big.resize(have + room);
-      n = read(fd, big.data() + have, room);
-      if (n < 0 && errno == EINTR) {
-        big.resize(have);
-        continue;
-      }
-      big.resize(have + static_cast<size_t>(n < 0 ? 0 : n));
-      if (n < 0 || static_cast<size_t>(n) < room) break;
+  if (wide.found && wide.has_value && !wide.cut && !wide.value.empty()) {
+    if (std::optional<std::string> url = DecodeUtf7(wide.value)) {
+      if (!url->empty()) return url;
     }
-    bytes = big;
-  } else if (n >= 0) {
-    bytes = std::string_view(first, static_cast<size_t>(n));
   }
-  close(fd);
-  if (n < 0) return std::string(kNoURL);
-  std::optional<std::string> url = FindShortcutURL(bytes);
-  return url ? std::move(*url) : std::string(kNoURL);
+  if (!plain.found || !plain.has_value || plain.cut) return std::nullopt;
+  return std::string(plain.value);
 }
 
 }  // namespace favorites

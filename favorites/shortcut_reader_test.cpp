@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "testing.h"
@@ -28,11 +29,11 @@ std::string Utf16(std::u16string_view text, bool big_endian) {
 }
 
 TEST(FindShortcutURL, FollowsTheProfileReadersRules) {
-  const std::string kLong(1100, 'a');
+  const std::string kLong(5000, 'a');
   const struct {
     const char* what;
     std::string file;
-    const char* want;  // nullptr: "N/A"
+    std::optional<std::string> want;  // nullopt: "N/A"
   } kCases[] = {
       {"plain", "[InternetShortcut]\r\nURL=about:blank\r\n", "about:blank"},
       {"LF only, no final line end", "[InternetShortcut]\nURL=u", "u"},
@@ -40,11 +41,11 @@ TEST(FindShortcutURL, FollowsTheProfileReadersRules) {
       {"other sections first",
        "[DEFAULT]\r\nBASEURL=b\r\nURL=wrong\r\n[InternetShortcut]\r\nURL=u\r\n",
        "u"},
-      {"key only in another section", "[Other]\r\nURL=u\r\n", nullptr},
+      {"key only in another section", "[Other]\r\nURL=u\r\n", std::nullopt},
       {"section without the key", "[InternetShortcut]\r\nIconIndex=0\r\n",
-       nullptr},
-      {"empty file", "", nullptr},
-      {"no section at all", "URL=u\r\n", nullptr},
+       std::nullopt},
+      {"empty file", "", std::nullopt},
+      {"no section at all", "URL=u\r\n", std::nullopt},
       {"empty value is not N/A", "[InternetShortcut]\r\nURL=\r\n", ""},
       {"blanks trimmed everywhere",
        " \t[ internetshortcut ] trailing\r\n\v url \t= \f u v \x1a\r\n", "u v"},
@@ -54,14 +55,17 @@ TEST(FindShortcutURL, FollowsTheProfileReadersRules) {
       {"% kept", "[InternetShortcut]\nURL=x%20y%s\n", "x%20y%s"},
       {"first URL wins", "[InternetShortcut]\nURL=1\nURL=2\n", "1"},
       {"only the first such section",
-       "[InternetShortcut]\nX=1\n[InternetShortcut]\nURL=2\n", nullptr},
+       "[InternetShortcut]\nX=1\n[InternetShortcut]\nURL=2\n", std::nullopt},
       {"header text after ] ignored, last ] counts",
-       "[InternetShortcut]]x]\nURL=u\n", nullptr},
+       "[InternetShortcut]]x]\nURL=u\n", std::nullopt},
       {"[ without ] is no header",
        "[InternetShortcut]\n[broken\nURL=u\n", "u"},
-      {"line without = skipped", "[InternetShortcut]\nURL\nURL=u\n", "u"},
+      {"a key without = has no value, and wins",
+       "[InternetShortcut]\nURL\nURL=http://second/\n", std::nullopt},
+      {"another key without = is passed over",
+       "[InternetShortcut]\nIconFile\nURL=u\n", "u"},
       {"NUL ends the line's text", "[InternetShortcut]\nURL=ab\0cd\n"s, "ab"},
-      {"NUL before the key", "[InternetShortcut]\n\0URL=u\n"s, nullptr},
+      {"NUL before the key", "[InternetShortcut]\n\0URL=u\n"s, std::nullopt},
       {"double quotes removed", "[InternetShortcut]\nURL=\"q u\"\n", "q u"},
       {"single quotes removed", "[InternetShortcut]\nURL='x'\n", "x"},
       {"only one pair removed", "[InternetShortcut]\nURL=\"\"x\"\"\n", "\"x\""},
@@ -77,48 +81,77 @@ TEST(FindShortcutURL, FollowsTheProfileReadersRules) {
        "a\xEF\xBF\xBD" "b"},
       {"other bytes stand as they are", "[InternetShortcut]\nURL=\xE9\xFF\n",
        "\xE9\xFF"},
-      {"long value cut to 1023", "[InternetShortcut]\nURL=" + kLong + "\n",
-       nullptr /* checked below */},
+      {"a long value comes whole", "[InternetShortcut]\nURL=" + kLong + "\n",
+       kLong},
   };
   for (const auto& c : kCases) {
-    const std::optional<std::string> got = FindShortcutURL(c.file);
-    if (std::string(c.what) == "long value cut to 1023") {
-      ASSERT_TRUE(got.has_value());
-      EXPECT_EQ(*got, kLong.substr(0, 1023));
-      continue;
-    }
-    if (c.want == nullptr) {
-      EXPECT_FALSE(got.has_value()) << c.what << ": got " << got.value_or("");
-    } else {
-      ASSERT_TRUE(got.has_value()) << c.what;
-      EXPECT_EQ(*got, c.want) << c.what;
-    }
+    EXPECT_EQ(FindShortcutURL(c.file), c.want) << c.what;
   }
 }
 
-TEST(FindShortcutURL, CutNeverSplitsAWellFormedUtf8Character) {
-  const std::string kEuro = "\xE2\x82\xAC";  // 3 bytes
+// Windows keeps a URL that its code page cannot hold in a second section, in
+// UTF-7, and only a lossy copy in [InternetShortcut].
+TEST(FindShortcutURL, PrefersAWellFormedUnicodeSection) {
+  const std::string kRussian =  // http://пример.рф/ as Windows writes it
+      "[InternetShortcut]\r\nURL=http://??????.?" "?/\r\n"
+      "[InternetShortcut.W]\r\nURL=http://+BD8EQAQ4BDwENQRA-.+BEAERA-/\r\n";
   const struct {
-    size_t ascii_before;  // ASCII bytes before the euro sign
-    size_t want_size;
+    const char* what;
+    std::string file;
+    std::optional<std::string> want;
   } kCases[] = {
-      {1020, 1023},  // the euro sign ends at byte 1023: kept whole
-      {1021, 1021},  // would be cut after 2 of its 3 bytes: dropped
-      {1022, 1022},  // after 1 of 3: dropped
-      {1023, 1023},  // starts after the cut
+      {"the .W value wins", kRussian,
+       "http://\xD0\xBF\xD1\x80\xD0\xB8\xD0\xBC\xD0\xB5\xD1\x80.\xD1\x80\xD1\x84/"},
+      {".W before the plain section",
+       "[InternetShortcut.W]\nURL=a+-b\n[InternetShortcut]\nURL=plain\n", "a+b"},
+      {".W alone", "[internetshortcut.w]\nURL=x\n", "x"},
+      {"bad base64 falls back",
+       "[InternetShortcut]\nURL=plain\n[InternetShortcut.W]\nURL=+A-\n", "plain"},
+      {"unpaired surrogate falls back",
+       "[InternetShortcut]\nURL=plain\n[InternetShortcut.W]\nURL=+2D0-\n", "plain"},
+      {"8-bit byte falls back",
+       "[InternetShortcut]\nURL=plain\n[InternetShortcut.W]\nURL=\xE9\n", "plain"},
+      {"empty .W value falls back",
+       "[InternetShortcut]\nURL=plain\n[InternetShortcut.W]\nURL=\n", "plain"},
+      {".W without URL falls back",
+       "[InternetShortcut]\nURL=plain\n[InternetShortcut.W]\nX=1\n", "plain"},
+      {"only the first .W section counts",
+       "[InternetShortcut]\nURL=plain\n[InternetShortcut.W]\nX=1\n"
+       "[InternetShortcut.W]\nURL=second\n", "plain"},
+      {"a bad .W with no plain value gives N/A",
+       "[InternetShortcut.W]\nURL=+\n", std::nullopt},
+      {"quotes come off before decoding",
+       "[InternetShortcut.W]\nURL=\"+AOk-\"\n", "\xC3\xA9"},
   };
   for (const auto& c : kCases) {
-    const std::string value = std::string(c.ascii_before, 'a') + kEuro + "tail";
-    const auto got = FindShortcutURL("[InternetShortcut]\nURL=" + value);
-    ASSERT_TRUE(got.has_value());
-    EXPECT_EQ(*got, value.substr(0, c.want_size)) << c.ascii_before;
+    EXPECT_EQ(FindShortcutURL(c.file), c.want) << c.what;
   }
-  // Bytes that only look like the start of a character are cut at 1023.
-  const std::string broken = std::string(1022, 'a') + "\xE2\x41\x41";
-  EXPECT_EQ(FindShortcutURL("[InternetShortcut]\nURL=" + broken)->size(), 1023u);
-  // Quotes come off before the cut: a value of 1023 bytes in quotes is whole.
-  const std::string exact(1023, 'q');
-  EXPECT_EQ(*FindShortcutURL("[InternetShortcut]\nURL=\"" + exact + "\""), exact);
+}
+
+TEST(DecodeUtf7, DecodesWellFormedTextAndRefusesTheRest) {
+  const struct {
+    const char* what;
+    const char* in;
+    std::optional<std::string> want;
+  } kCases[] = {
+      {"ASCII", "http://a.example/?q=1&b=~x", "http://a.example/?q=1&b=~x"},
+      {"Cyrillic", "+BB8EQAQ4BDIENQRC-", "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82"},
+      {"CJK", "+ZeVnLIqe-", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E"},
+      {"astral character as a surrogate pair", "+2D3eAA-", "\xF0\x9F\x98\x80"},
+      {"+- is a plus", "a+-b", "a+b"},
+      {"a run ended by a non-base64 character", "+AOk.x", "\xC3\xA9.x"},
+      {"a run that runs to the end", "x+AOk", "x\xC3\xA9"},
+      {"bits left over that are not zero", "+AOl-", std::nullopt},
+      {"six bits left over", "+AOkA-", std::nullopt},
+      {"a plus with no run", "+.", std::nullopt},
+      {"a plus at the end", "x+", std::nullopt},
+      {"unpaired high surrogate", "+2D0-", std::nullopt},
+      {"unpaired low surrogate", "+3gA-", std::nullopt},
+      {"a NUL character", "+AAA-", std::nullopt},
+      {"8-bit byte", "caf\xC3\xA9", std::nullopt},
+      {"empty", "", ""},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(DecodeUtf7(c.in), c.want) << c.what;
 }
 
 TEST(ReadShortcutURL, ReadsFilesAndGivesNAForWhatCannotBeRead) {
@@ -131,11 +164,27 @@ TEST(ReadShortcutURL, ReadsFilesAndGivesNAForWhatCannotBeRead) {
   EXPECT_EQ(ReadShortcutURL(dir / "ok.url"), "https://ok.example/");
   for (const char* name :
        {"missing.url", "empty.url", "folder.url", "fifo.url", "broken.url"}) {
-    EXPECT_EQ(ReadShortcutURL(dir / name), "N/A") << name;
+    std::string problem;
+    EXPECT_EQ(ReadShortcutURL(dir / name, &problem), "N/A") << name;
+    EXPECT_EQ(problem, "") << name;  // nothing there to read, or no URL in it
   }
 }
 
-TEST(ReadShortcutURL, HugeFileIsReadOnlyInPart) {
+TEST(ReadShortcutURL, TellsWhyAFileCannotBeRead) {
+  TempDir dir;
+  WriteFile(dir / "closed.url", "[InternetShortcut]\nURL=u\n");
+  ASSERT_EQ(chmod((dir / "closed.url").c_str(), 0), 0);
+  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+  const int status = pindrel_testing::RunUnprivileged([&] {
+    std::string problem;
+    const std::string url = ReadShortcutURL(dir / "closed.url", &problem);
+    return url == "N/A" && problem == "Permission denied" ? 0 : 1;
+  });
+  ASSERT_NE(status, pindrel_testing::kCouldNotDropPrivileges);
+  EXPECT_EQ(status, 0);
+}
+
+TEST(ReadShortcutURL, HugeFileIsReadOnlyInPartAndNeverGivesACutValue) {
   TempDir dir;
   const std::string path = dir / "huge.url";
   WriteFile(path, "[InternetShortcut]\r\nURL=early\r\n");
@@ -152,6 +201,35 @@ TEST(ReadShortcutURL, HugeFileIsReadOnlyInPart) {
     close(fd);
   }
   EXPECT_EQ(ReadShortcutURL(late), "N/A");
+  // A value that the bound cuts is no URL; one that ends exactly at the
+  // bound, with the file, is whole.
+  const std::string head = "[InternetShortcut]\nURL=";
+  const std::string cut = dir / "cut.url";
+  WriteFile(cut, head + std::string(kMaxShortcutRead, 'c'));
+  EXPECT_EQ(ReadShortcutURL(cut), "N/A");
+  const std::string exact = dir / "exact.url";
+  const std::string value(kMaxShortcutRead - head.size(), 'e');
+  WriteFile(exact, head + value);
+  EXPECT_EQ(ReadShortcutURL(exact), value);
+}
+
+// A FIFO gives what it holds at once; a full first buffer and a read that
+// then finds no more data must not lose what was read.
+TEST(ReadShortcutURL, FifoGivesTheDataThatIsThere) {
+  TempDir dir;
+  const std::string fifo = dir / "fifo.url";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);  // keeps it open
+  const int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+  ASSERT_GE(writer, 0);
+  ASSERT_GE(fcntl(writer, F_SETPIPE_SZ, 1 << 20), 1 << 17);
+  const std::string url = "https://fifo.example/" + std::string(64 * 1024, 'f');
+  const std::string text = "[InternetShortcut]\nURL=" + url + "\n";
+  ASSERT_EQ(write(writer, text.data(), text.size()),
+            static_cast<ssize_t>(text.size()));
+  EXPECT_EQ(ReadShortcutURL(fifo), url);  // the writer is still there
+  close(writer);
+  close(reader);
 }
 
 TEST(ReadShortcutURL, LeavesNoFileOpen) {

@@ -30,8 +30,9 @@ class TextFile {
   // Appends `text` and CR LF to the buffer. Every time the buffer fills, it
   // is written as one block of 128 bytes; a character device also gets what
   // the buffer holds after the line end. Throws EInOutError if a write fails;
-  // the file then holds the whole blocks written before, and stays open until
-  // Release().
+  // a file that Rewrite() created then holds the whole blocks written before
+  // (standard output may keep part of the failed one), and it stays open
+  // until Release().
   void WriteLine(std::string_view text);
 
   // Writes what the buffer holds and closes the file. Throws EInOutError if

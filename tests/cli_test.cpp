@@ -22,7 +22,9 @@ using pindrel_testing::ReadFile;
 using pindrel_testing::TempDir;
 using pindrel_testing::WriteFile;
 
-enum class Stdout { kCapture, kClosed, kDevFull, kReaderGone, kAppendToFile };
+using pindrel_testing::ProcessOptions;
+using pindrel_testing::Stdout;
+using Result = pindrel_testing::ProcessResult;
 
 // What else the child gets: the file that kAppendToFile appends to, a limit
 // on the size of files it writes (0: none), and the program to run.
@@ -32,75 +34,15 @@ struct Child {
   std::string program = PINDREL_CLI;
 };
 
-struct Result {
-  int exit_code = -1;  // -1 when ended by a signal
-  int signal = 0;
-  std::string out;
-  std::string err;
-};
-
 Result RunCli(const std::vector<std::string>& args,
               Stdout mode = Stdout::kCapture, const Child& child = {}) {
-  int out_pipe[2], err_pipe[2];
-  EXPECT_EQ(pipe2(out_pipe, O_CLOEXEC), 0);
-  EXPECT_EQ(pipe2(err_pipe, O_CLOEXEC), 0);
-  if (mode == Stdout::kReaderGone) close(out_pipe[0]);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    signal(SIGPIPE, SIG_DFL);
-    switch (mode) {
-      case Stdout::kCapture:
-      case Stdout::kReaderGone: dup2(out_pipe[1], 1); break;
-      case Stdout::kClosed: close(1); break;
-      case Stdout::kDevFull: {
-        const int fd = open("/dev/full", O_WRONLY);
-        dup2(fd, 1);
-        break;
-      }
-      case Stdout::kAppendToFile: {
-        const int fd = open(child.append_to.c_str(), O_WRONLY | O_APPEND);
-        dup2(fd, 1);
-        break;
-      }
-    }
-    if (child.file_size_limit != 0) {
-      const rlimit limit = {child.file_size_limit, child.file_size_limit};
-      setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    dup2(err_pipe[1], 2);
-    std::vector<char*> argv;
-    std::string program = child.program;
-    argv.push_back(program.data());
-    std::vector<std::string> copy = args;
-    for (std::string& a : copy) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  close(out_pipe[1]);
-  close(err_pipe[1]);
-  Result r;
-  std::vector<pollfd> fds = {{err_pipe[0], POLLIN, 0}};
-  if (mode != Stdout::kReaderGone) fds.push_back({out_pipe[0], POLLIN, 0});
-  while (!fds.empty()) {
-    poll(fds.data(), fds.size(), -1);
-    for (size_t i = 0; i < fds.size(); ++i) {
-      if (fds[i].revents == 0) continue;
-      char buf[65536];
-      const ssize_t n = read(fds[i].fd, buf, sizeof buf);
-      if (n <= 0) {
-        close(fds[i].fd);
-        fds.erase(fds.begin() + static_cast<long>(i));
-        break;
-      }
-      (fds[i].fd == err_pipe[0] ? r.err : r.out).append(buf, static_cast<size_t>(n));
-    }
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (WIFEXITED(status)) r.exit_code = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) r.signal = WTERMSIG(status);
-  return r;
+  std::vector<std::string> argv = {child.program};
+  argv.insert(argv.end(), args.begin(), args.end());
+  ProcessOptions options;
+  options.out = mode;
+  options.file = child.append_to;
+  options.file_size_limit = child.file_size_limit;
+  return pindrel_testing::RunProcess(argv, options);
 }
 
 std::string Example() { return PINDREL_EXAMPLES; }
@@ -184,7 +126,7 @@ TEST(Cli, HelpAndVersion) {
   for (const char* option : {"--help", "--version"}) {
     r = RunCli({option}, Stdout::kDevFull);
     EXPECT_EQ(r.exit_code, 1) << option;
-    EXPECT_EQ(r.err, "pindrel-cli: I/O error 112.\n") << option;
+    EXPECT_EQ(r.err, "pindrel-cli: Disk full.\n") << option;
   }
 }
 
@@ -197,9 +139,9 @@ TEST(Cli, OutputErrorsExitOneWithTheMessage) {
     const char* err;
   } kCases[] = {
       {"full disk", {"scan", Example()}, Stdout::kDevFull,
-       "pindrel-cli: I/O error 112.\n"},
+       "pindrel-cli: Disk full.\n"},
       {"full disk, page", {"generate", Example(), "-"}, Stdout::kDevFull,
-       "pindrel-cli: I/O error 112.\n"},
+       "pindrel-cli: Disk full.\n"},
       {"no standard output", {"scan", Example()}, Stdout::kClosed,
        "pindrel-cli: I/O error 105.\n"},
       {"no standard output, page", {"generate", Example(), "-"},

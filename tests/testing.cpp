@@ -1,6 +1,7 @@
 #include "testing.h"
 
 #include <grp.h>
+#include <iterator>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -23,31 +24,14 @@ TempDir::TempDir() {
   path_ = pattern;
 }
 
-namespace {
-
-// Runs a program with `args` and waits for it; true when it exits 0.
-bool RunProgram(std::vector<std::string> args) {
-  const pid_t pid = fork();
-  if (pid < 0) return false;
-  if (pid == 0) {
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  return waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
-         WEXITSTATUS(status) == 0;
-}
-
-}  // namespace
-
 // chmod and rm manage trees deeper than the path limit and than the limit on
 // open files, which tests make; permissions taken away are given back first.
 TempDir::~TempDir() {
-  RunProgram({"chmod", "-R", "u+rwx", path_});
-  RunProgram({"rm", "-rf", path_});
+  ProcessOptions quiet;
+  quiet.out = Stdout::kInherit;
+  quiet.capture_err = false;
+  RunProcess({"chmod", "-R", "u+rwx", path_}, quiet);
+  RunProcess({"rm", "-rf", path_}, quiet);
 }
 
 std::string TempDir::operator/(std::string_view relative) const {
@@ -91,8 +75,12 @@ namespace {
 class FakeSearch : public favorites::DirSearch {
  public:
   FakeSearch(FakeDisk& disk, std::string pattern,
-             std::vector<favorites::DirEntry> entries)
-      : disk_(disk), pattern_(std::move(pattern)), entries_(std::move(entries)) {}
+             std::vector<favorites::DirEntry> entries,
+             std::optional<favorites::FolderId> folder)
+      : disk_(disk),
+        pattern_(std::move(pattern)),
+        entries_(std::move(entries)),
+        folder_(folder) {}
   ~FakeSearch() override {
     disk_.log.push_back("close " + pattern_);
     --disk_.open_searches;
@@ -102,12 +90,14 @@ class FakeSearch : public favorites::DirSearch {
     *out = entries_[next_++];
     return true;
   }
+  std::optional<favorites::FolderId> Folder() const override { return folder_; }
 
  private:
   FakeDisk& disk_;
   std::string pattern_;
   std::vector<favorites::DirEntry> entries_;
   size_t next_ = 0;
+  std::optional<favorites::FolderId> folder_;
 };
 
 std::string Parent(const std::string& path) {
@@ -122,10 +112,10 @@ std::string Leaf(const std::string& path) {
 
 }  // namespace
 
-void FakeDisk::AddEntry(const std::string& path, int attrs) {
+void FakeDisk::AddEntry(const std::string& path, int attrs, bool is_link) {
   const std::string parent = Parent(path);
   if (!parent.empty() && !folders_.count(parent)) AddDir(parent);
-  folders_[parent].push_back(Entry{Leaf(path), attrs});
+  folders_[parent].push_back(Entry{Leaf(path), attrs, is_link});
 }
 
 void FakeDisk::AddDir(const std::string& path, int attrs) {
@@ -140,15 +130,46 @@ void FakeDisk::AddFile(const std::string& path, const std::string& url,
   urls_[path] = url;
 }
 
+void FakeDisk::AddLink(const std::string& path, const std::string& target) {
+  AddEntry(path, 0, true);
+  links_[path] = target;
+}
+
+bool FakeDisk::Resolve(std::string path, std::string* real) const {
+  for (int hops = 0; hops < 40; ++hops) {
+    bool replaced = false;
+    for (size_t end = path.find('/');; end = path.find('/', end + 1)) {
+      const std::string prefix = path.substr(0, end);
+      auto it = links_.find(prefix);
+      if (it != links_.end()) {
+        path = it->second +
+               (end == std::string::npos ? std::string() : path.substr(end));
+        replaced = true;
+        break;
+      }
+      if (end == std::string::npos) break;
+    }
+    if (!replaced) {
+      *real = path;
+      return true;
+    }
+  }
+  return false;
+}
+
 std::unique_ptr<favorites::DirSearch> FakeDisk::Search(
     const std::string& pattern, int attrs) {
   log.push_back("open " + pattern);
   most_open_searches = std::max(most_open_searches, ++open_searches);
-  const std::string folder = Parent(pattern);
+  std::string folder;
   const std::string wildcard = Leaf(pattern);
   std::vector<favorites::DirEntry> out;
-  auto it = folders_.find(folder);
+  std::optional<favorites::FolderId> id;
+  auto it = Resolve(Parent(pattern), &folder) ? folders_.find(folder)
+                                               : folders_.end();
   if (it != folders_.end()) {
+    id = favorites::FolderId{
+        1, static_cast<std::uint64_t>(std::distance(folders_.begin(), it))};
     std::vector<Entry> entries = it->second;
     if (wildcard == "*.*") {
       entries.insert(entries.begin(), {Entry{".", favorites::kAttrDirectory},
@@ -160,16 +181,32 @@ std::unique_ptr<favorites::DirSearch> FakeDisk::Search(
     for (const Entry& e : entries) {
       if ((e.attrs & kFiltered & ~attrs) != 0) continue;
       if (!favorites::MatchesPattern(e.name, wildcard)) continue;
-      out.push_back(favorites::DirEntry{e.name, true});
+      out.push_back(favorites::DirEntry{e.name, true, e.is_link});
     }
   }
-  return std::make_unique<FakeSearch>(*this, pattern, std::move(out));
+  return std::make_unique<FakeSearch>(*this, pattern, std::move(out), id);
 }
 
 std::string FakeDisk::ReadShortcutURL(const std::string& path) {
   log.push_back("read " + path);
-  auto it = urls_.find(path);
+  std::string real;
+  if (!Resolve(path, &real)) return "N/A";
+  auto it = urls_.find(real);
   return it == urls_.end() ? "N/A" : it->second;
+}
+
+bool FakeDisk::Locate(const std::string& path, std::string* real_path) {
+  std::string real;
+  if (!Resolve(path, &real) || !folders_.count(real)) return false;
+  *real_path = real + "/";
+  return true;
+}
+
+favorites::FileTimes FakeDisk::Times(const std::string& path) {
+  std::string real;
+  if (!Resolve(path, &real)) return {};
+  auto it = times.find(real);
+  return it == times.end() ? favorites::FileTimes{} : it->second;
 }
 
 namespace {
@@ -221,10 +258,7 @@ class FaultyFile : public favorites::OutputFile {
  public:
   FaultyFile(std::unique_ptr<favorites::OutputFile> file, const FaultyOutput& faults)
       : file_(std::move(file)), faults_(faults) {}
-  int Write(std::string_view data) override {
-    if (++writes_ == faults_.fail_write) return faults_.write_error;
-    return file_->Write(data);
-  }
+  int Write(std::string_view data) override { return file_->Write(data); }
   int Close() override {
     const int code = file_->Close();
     return code != 0 ? code : faults_.close_error;
@@ -234,7 +268,6 @@ class FaultyFile : public favorites::OutputFile {
  private:
   std::unique_ptr<favorites::OutputFile> file_;
   const FaultyOutput& faults_;
-  int writes_ = 0;
 };
 
 }  // namespace
@@ -245,30 +278,6 @@ std::unique_ptr<favorites::OutputFile> FaultyOutput::Create(
       favorites::SystemOutput().Create(name, code);
   if (!file) return nullptr;
   return std::make_unique<FaultyFile>(std::move(file), *this);
-}
-
-int RunUnprivileged(const std::function<int()>& body) {
-  const pid_t pid = fork();
-  if (pid < 0) return kCouldNotDropPrivileges;
-  if (pid == 0) {
-    if (geteuid() == 0) {
-      constexpr uid_t kNobody = 65534;
-      if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 ||
-          setuid(kNobody) != 0 || setuid(0) == 0) {
-        _exit(255);
-      }
-    }
-    int code = kBodyThrew;
-    try {
-      code = body();
-    } catch (...) {
-    }
-    _exit(code);
-  }
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return kCouldNotDropPrivileges;
-  if (WIFSIGNALED(status)) return kBodyCrashed;
-  return WEXITSTATUS(status) == 255 ? kCouldNotDropPrivileges : WEXITSTATUS(status);
 }
 
 }  // namespace pindrel_testing

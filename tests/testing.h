@@ -12,6 +12,7 @@
 
 #include "dir_search.h"
 #include "output_file.h"
+#include "process.h"
 #include "scan_dir.h"
 
 namespace pindrel_testing {
@@ -63,54 +64,52 @@ class PageCalls : public favorites::PageSink {
 
 // An in-memory tree behind the search interface. Every search delivers "."
 // and ".." first (for "*.*"), then the folder's entries in the order they
-// were added, after the attribute filter, as the Windows search does. Logs
-// "open <pattern>", "close <pattern>" and "read <path>".
+// were added, after the attribute filter, as the Windows search does. Links
+// lead from one path to another, as symbolic links do. Logs "open
+// <pattern>", "close <pattern>" and "read <path>".
 class FakeDisk : public favorites::Disk {
  public:
   // Adds a folder (and the folders above it). Paths use "/".
   void AddDir(const std::string& path, int attrs = favorites::kAttrDirectory);
   // Adds a file whose reader result is `url`.
   void AddFile(const std::string& path, const std::string& url, int attrs = 0);
+  // Adds a link at `path` to `target`, a path as the others are.
+  void AddLink(const std::string& path, const std::string& target);
 
   std::unique_ptr<favorites::DirSearch> Search(const std::string& pattern,
                                                int attrs) override;
   std::string ReadShortcutURL(const std::string& path) override;
+  bool Locate(const std::string& path, std::string* real_path) override;
+  favorites::FileTimes Times(const std::string& path) override;
 
   std::vector<std::string> log;
   int open_searches = 0;
   int most_open_searches = 0;
+  std::map<std::string, favorites::FileTimes> times;  // by real path
 
  private:
   struct Entry {
     std::string name;
     int attrs;
+    bool is_link = false;
   };
-  void AddEntry(const std::string& path, int attrs);
+  void AddEntry(const std::string& path, int attrs, bool is_link = false);
+  // `path` with every link in it resolved; false for a cycle of links.
+  bool Resolve(std::string path, std::string* real) const;
 
   std::map<std::string, std::vector<Entry>> folders_;
   std::map<std::string, std::string> urls_;
+  std::map<std::string, std::string> links_;
 };
 
-// The machine's own output with faults injected: the n-th Write fails with
-// `write_error` (writing nothing), or Close fails with `close_error` after
-// the file has really been closed.
+// The machine's own output with one fault injected: Close fails with
+// `close_error` after the file has really been closed.
 class FaultyOutput : public favorites::OutputSystem {
  public:
   std::unique_ptr<favorites::OutputFile> Create(const std::string& name,
                                                 int* code) override;
-  int fail_write = 0;
-  int write_error = 112;
   int close_error = 0;
 };
-
-// Runs `body` in a child process as the unprivileged user nobody (or as the
-// current user when that is not root) and returns what it returned (0 to
-// 253), or one of the codes below. Only the result counts: assertions made in
-// the child are lost.
-inline constexpr int kCouldNotDropPrivileges = -1;
-inline constexpr int kBodyCrashed = -2;  // ended by a signal
-inline constexpr int kBodyThrew = 254;
-int RunUnprivileged(const std::function<int()>& body);
 
 // An output seam that records every write and can be told to fail.
 class FakeOutput : public favorites::OutputSystem {
