@@ -102,9 +102,13 @@ class ReadProblems {
                           const std::string& reason) = 0;
 };
 
-// The machine's own file system. Entries come sorted by name, byte by byte
-// with ASCII letters folded to upper case, ties broken by the raw bytes.
-// Unreadable input goes to `problems` when one is given.
+// The machine's own file system. Unreadable input goes to `problems` when
+// one is given. On Linux, where a folder's listing has no useful order,
+// entries come sorted by name, byte by byte with ASCII letters folded to
+// upper case, ties broken by the raw bytes. On Windows they come in the
+// file system's own order, unsorted; there names are UTF-8 (WTF-8 for a
+// name that is not valid UTF-16, see unicode.h) and the real paths of
+// Locate() use "\".
 std::unique_ptr<Disk> MakeSystemDisk(ReadProblems* problems = nullptr);
 
 // Windows-style wildcard match of `name` against `pattern`: "*" takes any run

@@ -1,9 +1,5 @@
 #include "dir_search.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,19 +12,10 @@
 namespace favorites {
 namespace {
 
-using pindrel_testing::ListingLines;
-using pindrel_testing::PageCalls;
 using pindrel_testing::TempDir;
 using pindrel_testing::WriteFile;
 using Names = std::vector<std::string>;
-
-Names Collect(Disk& disk, const std::string& pattern, int attrs) {
-  Names names;
-  std::unique_ptr<DirSearch> search = disk.Search(pattern, attrs);
-  DirEntry entry;
-  while (search->Next(&entry)) names.push_back(entry.name);
-  return names;
-}
+using pindrel_testing::Collect;
 
 TEST(MatchesPattern, WindowsWildcards) {
   const struct { const char* name; const char* pattern; bool want; } kCases[] = {
@@ -55,26 +42,6 @@ TEST(CompareNames, AsciiFoldedThenRawBytes) {
                           "~", "\xC3\xA9"}));
 }
 
-TEST(SystemDisk, SearchesListSortedAndFilterByPattern) {
-  TempDir dir;
-  for (const char* name : {"b.url", "A.URL", "c.Url", ".url", ".hidden.url",
-                           "notes.txt", "Sub"}) {
-    WriteFile(dir / name, "");
-  }
-  unlink((dir / "Sub").c_str());
-  pindrel_testing::MakeDirs(dir / "Sub");
-  pindrel_testing::MakeDirs(dir / "dir.url");
-  ASSERT_EQ(symlink("nowhere", (dir / "broken.url").c_str()), 0);
-
-  std::unique_ptr<Disk> disk = MakeSystemDisk();
-  EXPECT_EQ(Collect(*disk, dir.path() + "/*.*", kAttrDirectory),
-            (Names{".", "..", ".hidden.url", ".url", "A.URL", "b.url",
-                   "broken.url", "c.Url", "dir.url", "notes.txt", "Sub"}));
-  EXPECT_EQ(Collect(*disk, dir.path() + "/*.URL", kAttrAnyFile),
-            (Names{".hidden.url", ".url", "A.URL", "b.url", "broken.url",
-                   "c.Url", "dir.url"}));
-}
-
 TEST(SystemDisk, UnreadableFoldersYieldNothing) {
   TempDir dir;
   WriteFile(dir / "file.url", "");
@@ -85,153 +52,15 @@ TEST(SystemDisk, UnreadableFoldersYieldNothing) {
                       kAttrDirectory).empty());
 }
 
-// The walk of the empty path searches the root folder. Only the root's own
-// search is served, so the walk does not go on over the whole disk.
-TEST(SystemDisk, EmptyPathSearchesTheRoot) {
-  class RootOnly : public pindrel_testing::FakeDisk {
-   public:
-    std::unique_ptr<DirSearch> Search(const std::string& pattern, int attrs) override {
-      patterns.push_back(pattern);
-      return patterns.size() == 1 ? system_->Search(pattern, attrs)
-                                  : FakeDisk::Search(pattern, attrs);
-    }
-    std::unique_ptr<Disk> system_ = MakeSystemDisk();
-    Names patterns;
-  } disk;
-  ListingLines listing;
-  PageCalls page;
-  const bool generate_mode = false;
-  ScanDir("", "", 0, ScanContext{disk, listing, page, generate_mode});
-  ASSERT_FALSE(disk.patterns.empty());
-  EXPECT_EQ(disk.patterns.front(), "/*.*");
-  // The root's folders were each walked into: "/tmp" among them.
-  EXPECT_NE(std::find(disk.patterns.begin(), disk.patterns.end(), "/tmp/*.*"),
-            disk.patterns.end());
-}
-
-// Runs a Scan of `root` with the machine's own disk.
-std::vector<std::string> Scan(const std::string& root) {
-  std::unique_ptr<Disk> disk = MakeSystemDisk();
-  ListingLines listing;
-  PageCalls page;
-  const bool generate_mode = false;
-  ScanDir("", root, 0, ScanContext{*disk, listing, page, generate_mode});
-  return listing.lines;
-}
-
-// Links inside the tree are not followed, so every folder stands where it
-// really is; links out of it are followed, each outside folder once.
-TEST(SystemDisk, LinksLeadOutOfTheTreeButNeverBackIntoIt) {
-  TempDir dir;
-  const std::string root = dir / "fav";
-  auto shortcut = [](const std::string& path, const std::string& url) {
-    WriteFile(path, "[InternetShortcut]\nURL=" + url + "\n");
-  };
-  auto link = [](const std::string& target, const std::string& at) {
-    ASSERT_EQ(symlink(target.c_str(), at.c_str()), 0) << at;
-  };
-  shortcut(root + "/top.url", "t");
-  shortcut(root + "/Work/w.url", "w");
-  shortcut(root + "/Archive/a.url", "a");
-  link("../Work", root + "/Archive/current");  // inside: Work stays Work
-  link("..", root + "/Up");                   // holds the root
-  link(root, root + "/Root");                 // the root itself, absolute
-  shortcut(dir / "outside/O1/o.url", "o");
-  shortcut(dir / "outside/O2/p.url", "p");
-  link("../O2", dir / "outside/O1/loop");     // a cycle outside the tree
-  link("../O1", dir / "outside/O2/back");
-  link(root + "/Work", dir / "outside/O2/in");  // and back into the tree
-  link("../outside/O1", root + "/Ext1");      // two ways to one outside folder
-  link(dir / "outside/O1", root + "/Ext2");
-  // Sorted order: Archive, Ext1, Ext2, Root, Up, Work. Ext1 enters O1 and
-  // from there O2, whose links lead back to O1 and into the tree: neither is
-  // taken. Ext2 reaches O1 again: nothing. One disk serves both walks.
-  const std::vector<std::string> kWant = {
-      "   *Archive",   "     a",       "     =  a",
-      "       *loop",  "         p",   "         =  p",
-      "   *Ext1",      "     o",       "     =  o",
-      "   *Work",      "     w",       "     =  w",
-      " top",          " =  t"};
-  std::unique_ptr<Disk> disk = MakeSystemDisk();
-  for (int walk = 1; walk <= 2; ++walk) {
-    ListingLines listing;
-    PageCalls page;
-    const bool generate_mode = false;
-    ScanDir("", root, 0, ScanContext{*disk, listing, page, generate_mode});
-    EXPECT_EQ(listing.lines, kWant) << "walk " << walk;
-  }
-  // A root reached through a link is the same tree.
-  link(root, dir / "via");
-  EXPECT_EQ(Scan(dir / "via"), kWant);
-}
-
 TEST(SystemDisk, ScanOfADeepTreeEnds) {
   TempDir dir;
   std::string path = dir / "r";
   for (int i = 0; i < 300; ++i) path += "/d";
   pindrel_testing::MakeDirs(path);
   WriteFile(path + "/x.url", "[InternetShortcut]\nURL=deep\n");
-  const std::vector<std::string> lines = Scan(dir / "r");
+  const std::vector<std::string> lines = pindrel_testing::ScanWithSystemDisk(dir / "r");
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[2], std::string(1200, ' ') + " =  deep");
-}
-
-TEST(SystemDisk, LinkFarmShowsEachFolderWhereItIs) {
-  TempDir dir;
-  const std::string root = dir / "fav";
-  constexpr int kFolders = 6;
-  for (int i = 0; i < kFolders; ++i) {
-    const std::string folder = root + "/F" + std::to_string(i);
-    WriteFile(folder + "/s.url", "[InternetShortcut]\nURL=u\n");
-    ASSERT_EQ(symlink("..", (folder + "/up").c_str()), 0);
-    for (int j = 0; j < kFolders; ++j) {
-      if (j == i) continue;
-      const std::string target = "../F" + std::to_string(j);
-      ASSERT_EQ(symlink(target.c_str(), (folder + "/to" + std::to_string(j)).c_str()), 0);
-    }
-  }
-  std::vector<std::string> headings;
-  for (const std::string& line : Scan(root)) {
-    if (line.find('*') != std::string::npos) headings.push_back(line);
-  }
-  // Every link stays inside the tree: each folder shows once, where it is.
-  EXPECT_EQ(headings, (std::vector<std::string>{"   *F0", "   *F1", "   *F2",
-                                                "   *F3", "   *F4", "   *F5"}));
-}
-
-// The walk ends where paths grow too long for the system, keeping what it
-// reached on the way, without running out of stack.
-TEST(SystemDisk, TreeDeeperThanThePathLimitEnds) {
-  TempDir dir;
-  int fd = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
-  ASSERT_GE(fd, 0);
-  constexpr int kLevels = 2200;  // "/d" each: far past PATH_MAX
-  for (int level = 1; level <= kLevels; ++level) {
-    ASSERT_EQ(mkdirat(fd, "d", 0755), 0) << level;
-    const int next = openat(fd, "d", O_RDONLY | O_DIRECTORY);
-    close(fd);
-    ASSERT_GE(next, 0);
-    fd = next;
-    if (level == 10 || level == kLevels) {
-      const int file = openat(fd, "x.url", O_WRONLY | O_CREAT, 0644);
-      ASSERT_GE(file, 0);
-      ASSERT_EQ(write(file, "[InternetShortcut]\nURL=u\n", 24), 24);
-      close(file);
-    }
-  }
-  close(fd);
-  const std::vector<std::string> lines = Scan(dir.path());
-  ASSERT_EQ(lines.size(), 3u);  // only the shortcut at level 10
-  EXPECT_EQ(lines[0], std::string(38, ' ') + " *d");
-}
-
-TEST(SystemDisk, SearchHoldsNoDescriptorOpen) {
-  TempDir dir;
-  WriteFile(dir / "a.url", "");
-  std::unique_ptr<Disk> disk = MakeSystemDisk();
-  const int before = pindrel_testing::OpenFdCount();
-  std::unique_ptr<DirSearch> search = disk->Search(dir.path() + "/*.*", kAttrDirectory);
-  EXPECT_EQ(pindrel_testing::OpenFdCount(), before);
 }
 
 }  // namespace

@@ -28,6 +28,7 @@ std::string InOutErrorMessage(int code);
 
 // The Windows system error code nearest to the POSIX `errno_value`. Every
 // errno maps to some Windows code; none passes through unchanged by chance.
+// POSIX builds only: on Windows the system's own codes are used as they are.
 int WindowsErrorFromErrno(int errno_value);
 
 }  // namespace favorites

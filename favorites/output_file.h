@@ -39,9 +39,12 @@ class OutputSystem {
                                              int* code) = 0;
 };
 
-// The machine's own files. Creating never blocks (a FIFO without a reader is
-// an error), new files get mode 0666 less the umask, and any path length
-// that the system accepts is used whole.
+// The machine's own files. Any path length that the system accepts is used
+// whole. On POSIX systems creating never blocks (a FIFO without a reader is
+// an error) and new files get mode 0666 less the umask. On Windows a created
+// file may be read but not written by others while it is open, the codes
+// are GetLastError's, and standard output that is a console gets the bytes
+// as the UTF-8 text they spell.
 OutputSystem& SystemOutput();
 
 }  // namespace favorites

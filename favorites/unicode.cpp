@@ -75,4 +75,56 @@ std::string Utf16ToUtf8(std::u16string_view units) {
   return out;
 }
 
+std::string Utf16ToWtf8(std::u16string_view units) {
+  std::string out;
+  out.reserve(units.size() + units.size() / 2);
+  for (size_t i = 0; i < units.size(); ++i) {
+    const char16_t u = units[i];
+    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units.size() &&
+        units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+      AppendUtf8(0x10000 + ((char32_t{u} - 0xD800) << 10) + (units[i + 1] - 0xDC00),
+                 &out);
+      ++i;
+    } else {
+      AppendUtf8(u, &out);  // a lone surrogate too, as three bytes
+    }
+  }
+  return out;
+}
+
+std::u16string Wtf8ToUtf16(std::string_view text) {
+  std::u16string out;
+  out.reserve(text.size());
+  const auto b = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+  for (size_t i = 0; i < text.size();) {
+    if (b(i) < 0x80) {
+      out.push_back(static_cast<char16_t>(b(i++)));
+      continue;
+    }
+    size_t len = Utf8SequenceLength(text, i);
+    // The one form that UTF-8 forbids and WTF-8 allows: ED A0..BF xx, a
+    // surrogate on its own.
+    if (len == 0 && b(i) == 0xED && i + 2 < text.size() &&
+        b(i + 1) >= 0xA0 && b(i + 1) <= 0xBF && b(i + 2) >= 0x80 &&
+        b(i + 2) <= 0xBF) {
+      len = 3;
+    }
+    if (len == 0) {
+      out.push_back(u'\uFFFD');
+      ++i;
+      continue;
+    }
+    char32_t cp = b(i) & (0xFF >> (len + 1));
+    for (size_t k = 1; k < len; ++k) cp = (cp << 6) | (b(i + k) & 0x3F);
+    i += len;
+    if (cp >= 0x10000) {
+      out.push_back(static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
+    } else {
+      out.push_back(static_cast<char16_t>(cp));
+    }
+  }
+  return out;
+}
+
 }  // namespace favorites

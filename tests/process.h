@@ -1,10 +1,10 @@
 // Running programs and forked bodies in child processes, for the tests, the
-// benchmark and the stress program alike.
+// benchmark and the stress program alike. On Windows (process_win32.cpp)
+// there is RunProcess alone, without kDevFull and file size limits.
 #ifndef PINDREL_TESTS_PROCESS_H_
 #define PINDREL_TESTS_PROCESS_H_
 
-#include <sys/resource.h>
-
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -26,12 +26,12 @@ struct ProcessOptions {
   Stdout out = Stdout::kCapture;
   std::string file;             // for kFile and kAppendToFile
   bool capture_err = true;      // false: standard error is ours
-  rlim_t file_size_limit = 0;   // RLIMIT_FSIZE for the child; 0: none
+  std::uint64_t file_size_limit = 0;  // RLIMIT_FSIZE for the child; 0: none
   std::vector<std::string> env;  // NAME=value set in the child
 };
 
 struct ProcessResult {
-  int exit_code = -1;  // -1 when ended by a signal
+  int exit_code = -1;  // -1 when ended by a signal (or, on Windows, not run)
   int signal = 0;
   std::string out;
   std::string err;
@@ -44,15 +44,15 @@ struct ProcessResult {
 ProcessResult RunProcess(const std::vector<std::string>& argv,
                          const ProcessOptions& options = {});
 
-// Runs `body` in a forked child and returns what it returned (0 to 253), or
-// one of the codes below. Checks made in the child are lost unless `body`
+// POSIX builds only: runs `body` in a forked child and returns what it
+// returned (0 to 253), or one of the codes below. Checks made in the child are lost unless `body`
 // folds them into what it returns.
 inline constexpr int kCouldNotDropPrivileges = -1;
 inline constexpr int kBodyCrashed = -2;  // ended by a signal
 inline constexpr int kBodyThrew = 254;
 struct ChildOptions {
   bool unprivileged = false;   // as the user nobody, when we are root
-  rlim_t file_size_limit = 0;  // RLIMIT_FSIZE, with SIGXFSZ ignored
+  std::uint64_t file_size_limit = 0;  // RLIMIT_FSIZE, with SIGXFSZ ignored
 };
 int RunChild(const std::function<int()>& body, const ChildOptions& options);
 

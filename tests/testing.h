@@ -17,8 +17,9 @@
 
 namespace pindrel_testing {
 
-// A fresh folder under $TMPDIR (or /tmp), removed with all it holds when the
-// object goes, permissions or not.
+// A fresh folder under $TMPDIR or /tmp (on Windows, the user's temporary
+// folder), removed with all it holds when the object goes, permissions or
+// attributes or not.
 class TempDir {
  public:
   TempDir();
@@ -34,12 +35,18 @@ class TempDir {
   std::string path_;
 };
 
-// Writes `bytes` to `path`, creating the folders above it.
+// Writes `bytes` to `path`, creating the folders above it. These helpers
+// take paths of any length, on Windows too.
 void WriteFile(const std::string& path, std::string_view bytes);
 std::string ReadFile(const std::string& path);
 void MakeDirs(const std::string& path);
-// How many file descriptors the process has open.
+// How many file descriptors the process has open (POSIX builds only).
 int OpenFdCount();
+// The names that one search of `disk` delivers, in its order.
+std::vector<std::string> Collect(favorites::Disk& disk,
+                                 const std::string& pattern, int attrs);
+// The listing of a Scan of `root` with the machine's own disk.
+std::vector<std::string> ScanWithSystemDisk(const std::string& root);
 // A shortcut file's usual text, CR LF line ends.
 std::string ShortcutText(std::string_view url);
 

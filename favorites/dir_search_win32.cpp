@@ -1,0 +1,235 @@
+// The directory search on Windows: FindFirstFileExW, FindNextFileW and
+// FindClose, with the attribute filter and the pattern applied here.
+//
+// A search reads its whole folder when it opens and closes the find handle
+// at once, so a deep walk holds no handle (and no large-fetch buffer) per
+// level. The entries keep the order in which the file system gives them (on
+// NTFS, its own name order); nothing is sorted.
+//
+// The system is always asked for "*" and the pattern is matched here on the
+// long name alone: the system's own matching also tries each entry's 8.3
+// short name, so that "*.URL" would take "notes.urlx" through an alias such
+// as NOTES~1.URL.
+
+#include <windows.h>
+
+#include <utility>
+#include <vector>
+
+#include "dir_search.h"
+#include "shortcut_reader.h"
+#include "win32_text.h"
+
+namespace favorites {
+namespace {
+
+// The attributes that leave an entry out unless the search asks for them.
+constexpr DWORD kFilteredAttributes = kAttrHidden | kAttrSystem |
+                                      kAttrVolumeId | kAttrDirectory;
+
+// Symbolic links and junctions. Other reparse points (cloud placeholders,
+// deduplicated files) are ordinary files and folders to the walk. Wine
+// gives no tag (0); its only reparse points are symbolic links.
+bool IsLink(const WIN32_FIND_DATAW& data) {
+  if ((data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return false;
+  return data.dwReserved0 == IO_REPARSE_TAG_SYMLINK ||
+         data.dwReserved0 == IO_REPARSE_TAG_MOUNT_POINT ||
+         data.dwReserved0 == 0;
+}
+
+// Codes that mean there is nothing to list, rather than something that
+// cannot be read: a name that is missing or is no folder, an empty match.
+bool IsNothingThere(DWORD code) {
+  return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ||
+         code == ERROR_DIRECTORY || code == ERROR_NO_MORE_FILES;
+}
+
+// Opens a file or folder for its attributes only, following links; shares
+// everything, so that it never stands in anyone's way.
+HANDLE OpenForInfo(const std::wstring& native) {
+  return CreateFileW(native.c_str(), FILE_READ_ATTRIBUTES,
+                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                     nullptr);
+}
+
+class ListSearch : public DirSearch {
+ public:
+  ListSearch(std::vector<DirEntry> entries, std::wstring folder)
+      : entries_(std::move(entries)), folder_(std::move(folder)) {}
+
+  bool Next(DirEntry* out) override {
+    if (next_ >= entries_.size()) return false;
+    *out = std::move(entries_[next_++]);
+    return true;
+  }
+
+  // Asked for once per folder by the walk, so worked out only then.
+  std::optional<FolderId> Folder() const override {
+    if (!id_known_) {
+      id_known_ = true;
+      if (!folder_.empty()) {
+        const HANDLE h = OpenForInfo(folder_);
+        if (h != INVALID_HANDLE_VALUE) {
+          BY_HANDLE_FILE_INFORMATION info;
+          if (GetFileInformationByHandle(h, &info)) {
+            id_ = FolderId{info.dwVolumeSerialNumber,
+                           (std::uint64_t{info.nFileIndexHigh} << 32) |
+                               info.nFileIndexLow};
+          }
+          CloseHandle(h);
+        }
+      }
+    }
+    return id_;
+  }
+
+ private:
+  std::vector<DirEntry> entries_;
+  size_t next_ = 0;
+  std::wstring folder_;  // empty when the search did not open
+  mutable bool id_known_ = false;
+  mutable std::optional<FolderId> id_;
+};
+
+long long UnixSeconds(const FILETIME& t) {
+  const unsigned long long ticks =
+      (static_cast<unsigned long long>(t.dwHighDateTime) << 32) |
+      t.dwLowDateTime;
+  if (ticks == 0) return 0;
+  // 100-ns ticks since 1601; 1970 is 11,644,473,600 seconds later.
+  constexpr long long kTicksPerSecond = 10'000'000;
+  constexpr long long kEpochDifference = 11'644'473'600;
+  return static_cast<long long>(ticks / kTicksPerSecond) - kEpochDifference;
+}
+
+// The path as users see it, for messages: native separators, no long-path
+// prefix, no final separator unless it is the root.
+std::string Shown(const std::string& path) {
+  std::wstring native = WithoutLongPrefix(Win32Path(path));
+  if (native.size() > 1 && native.back() == L'\\' &&
+      native[native.size() - 2] != L':') {
+    native.pop_back();
+  }
+  return Narrow(native);
+}
+
+class SystemDisk : public Disk {
+ public:
+  explicit SystemDisk(ReadProblems* problems) : problems_(problems) {}
+
+  std::unique_ptr<DirSearch> Search(const std::string& pattern,
+                                    int attrs) override {
+    const size_t slash = pattern.rfind('/');
+    // The folder keeps its final "/": the empty path searches "\", the root
+    // of the current drive.
+    const std::string folder =
+        slash == std::string::npos ? std::string() : pattern.substr(0, slash + 1);
+    const std::string_view wildcard = std::string_view(pattern).substr(
+        slash == std::string::npos ? 0 : slash + 1);
+    std::vector<DirEntry> entries;
+    const std::wstring native_folder = Win32Path(folder);
+    const bool opened =
+        ReadFolder(folder, native_folder, wildcard, attrs, &entries);
+    return std::make_unique<ListSearch>(std::move(entries),
+                                        opened ? native_folder : L"");
+  }
+
+  std::string ReadShortcutURL(const std::string& path) override {
+    std::string problem;
+    std::string url = favorites::ReadShortcutURL(path, &problem);
+    if (!problem.empty()) Report(path, problem);
+    return url;
+  }
+
+  bool Locate(const std::string& path, std::string* real_path) override {
+    const HANDLE h = OpenForInfo(Win32Path(path.empty() ? "/" : path));
+    if (h == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION info;
+    std::wstring final_path(MAX_PATH, L'\0');
+    bool ok = GetFileInformationByHandle(h, &info) &&
+              (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    while (ok) {
+      const DWORD n = GetFinalPathNameByHandleW(
+          h, final_path.data(), static_cast<DWORD>(final_path.size()),
+          FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+      ok = n != 0;
+      if (n < final_path.size()) {
+        final_path.resize(n);
+        break;
+      }
+      final_path.resize(n);  // too small: n is the size needed
+    }
+    CloseHandle(h);
+    if (!ok) return false;
+    std::wstring real = WithoutLongPrefix(final_path);
+    if (real.empty() || real.back() != L'\\') real.push_back(L'\\');
+    *real_path = Narrow(real);
+    return true;
+  }
+
+  FileTimes Times(const std::string& path) override {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    FileTimes times;
+    if (GetFileAttributesExW(Win32Path(path).c_str(), GetFileExInfoStandard,
+                             &data)) {
+      times.created = UnixSeconds(data.ftCreationTime);
+      times.modified = UnixSeconds(data.ftLastWriteTime);
+    }
+    return times;
+  }
+
+ private:
+  // Both searches of a folder fail alike: tell each problem once.
+  void Report(const std::string& path, const std::string& reason) {
+    if (problems_ == nullptr || path == last_reported_) return;
+    last_reported_ = path;
+    problems_->CannotRead(Shown(path), reason);
+  }
+
+  // Returns whether the search opened.
+  bool ReadFolder(const std::string& folder, const std::wstring& native_folder,
+                  std::string_view wildcard, int attrs,
+                  std::vector<DirEntry>* entries) {
+    const std::wstring native_pattern = native_folder + L"*";
+    WIN32_FIND_DATAW data;
+    const HANDLE h = FindFirstFileExW(
+        native_pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch,
+        nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    auto report = [&](DWORD code) {
+      if (!IsNothingThere(code)) Report(folder, SystemMessage(code));
+    };
+    if (h == INVALID_HANDLE_VALUE) {
+      const DWORD code = GetLastError();
+      report(code);
+      // An empty drive root has no "." and so matches nothing: it opened.
+      return code == ERROR_FILE_NOT_FOUND;
+    }
+    const DWORD excluded = kFilteredAttributes & ~static_cast<DWORD>(attrs);
+    do {
+      if ((data.dwFileAttributes & excluded) != 0) continue;
+      std::string name = Narrow(data.cFileName);
+      if (!MatchesPattern(name, wildcard)) continue;
+      DirEntry entry;
+      entry.name = std::move(name);
+      entry.maybe_dir = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+      entry.is_link = IsLink(data);
+      entries->push_back(std::move(entry));
+    } while (FindNextFileW(h, &data));
+    // An error midway ends the listing like its end would.
+    report(GetLastError());
+    FindClose(h);
+    return true;
+  }
+
+  ReadProblems* problems_;
+  std::string last_reported_;
+};
+
+}  // namespace
+
+std::unique_ptr<Disk> MakeSystemDisk(ReadProblems* problems) {
+  return std::make_unique<SystemDisk>(problems);
+}
+
+}  // namespace favorites

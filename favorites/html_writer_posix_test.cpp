@@ -1,0 +1,247 @@
+// The page on real files with POSIX calls: permissions, FIFOs, file size
+// limits and descriptor counts.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "html_writer.h"
+#include "in_out_error.h"
+#include "testing.h"
+
+namespace favorites {
+namespace {
+
+using pindrel_testing::FakeDisk;
+using pindrel_testing::FakeOutput;
+using pindrel_testing::ListingLines;
+using pindrel_testing::ReadFile;
+using pindrel_testing::TempDir;
+using pindrel_testing::WriteFile;
+
+// The same sequence on real files.
+class GenerateOnDisk : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WriteFile(dir_ / "fav/a.url", pindrel_testing::ShortcutText("https://a.example/"));
+  }
+  // Runs a Generate into `out` and returns the error code, 0 for none, or
+  // kLeftBehind when it left the flag up or a file open. Usable in a child
+  // process, whose checks count only through what it returns.
+  static constexpr int kLeftBehind = 250;
+  int GenerateInto(const std::string& out) {
+    bool generate_mode = false;
+    HtmlWriter html_out(SystemOutput(), generate_mode);
+    std::unique_ptr<Disk> disk = MakeSystemDisk();
+    ListingLines listing;
+    const int fds = pindrel_testing::OpenFdCount();
+    int code = 0;
+    try {
+      Generate(html_out, out, dir_ / "fav", *disk, listing);
+    } catch (const EInOutError& e) {
+      code = e.code();
+    }
+    if (generate_mode || pindrel_testing::OpenFdCount() != fds) return kLeftBehind;
+    return code;
+  }
+  TempDir dir_;
+};
+
+constexpr const char* kPage =
+    "<html><head><title>My Favorites</title>\r\n</head>\r\n"
+    "<p><font size=5><strong>Miscellaneous</strong></font></p>\r\n"
+    "<p><a href=\"https://a.example/\">a</a></p>\r\n</body></html>\r\n";
+
+TEST_F(GenerateOnDisk, ReplacesALongerFileWhole) {
+  const std::string out = dir_ / "page.htm";
+  WriteFile(out, std::string(5000, 'z'));
+  EXPECT_EQ(GenerateInto(out), 0);
+  EXPECT_EQ(ReadFile(out), kPage);
+  struct stat st;
+  ASSERT_EQ(stat(out.c_str(), &st), 0);
+  const mode_t mask = umask(0);
+  umask(mask);
+  EXPECT_EQ(st.st_mode & 0777, 0666u & ~mask);
+}
+
+TEST_F(GenerateOnDisk, FailedCreatesRaiseTheirCodesAndChangeNothing) {
+  WriteFile(dir_ / "folder.htm/inside", "kept");
+  ASSERT_EQ(mkfifo((dir_ / "fifo.htm").c_str(), 0600), 0);
+  const struct { std::string path; int code; } kCases[] = {
+      {dir_ / "missing/page.htm", 3},
+      {dir_ / "fav/a.url/page.htm", 3},   // a file where a folder should be
+      {dir_ / "folder.htm", 5},
+      {dir_ / "fifo.htm", 55},            // no reader: an error, not a hang
+      {dir_ / (std::string(300, 'n') + ".htm"), 206},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(GenerateInto(c.path), c.code) << c.path;
+  }
+  EXPECT_EQ(ReadFile(dir_ / "folder.htm/inside"), "kept");
+  EXPECT_EQ(ReadFile(dir_ / "fav/a.url"),
+            pindrel_testing::ShortcutText("https://a.example/"));
+  struct stat st;
+  ASSERT_EQ(stat((dir_ / "fifo.htm").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_NE(access((dir_ / "missing").c_str(), F_OK), 0);
+  EXPECT_EQ(access((dir_ / (std::string(300, 'n') + ".htm")).c_str(), F_OK), -1);
+}
+
+// Permissions, which root does not feel: run as an unprivileged user.
+TEST_F(GenerateOnDisk, RefusedPermissionsLeaveFilesAlone) {
+  ASSERT_EQ(chmod(dir_.path().c_str(), 0755), 0);
+  ASSERT_EQ(chmod((dir_ / "fav").c_str(), 0755), 0);
+  ASSERT_EQ(chmod((dir_ / "fav/a.url").c_str(), 0644), 0);
+  const std::string read_only = dir_ / "ro.htm";
+  WriteFile(read_only, "keep me");
+  const std::string locked = dir_ / "locked";
+  pindrel_testing::MakeDirs(locked);
+  ASSERT_EQ(chmod(read_only.c_str(), 0444), 0);
+  ASSERT_EQ(chmod(locked.c_str(), 0555), 0);
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown(read_only.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chown(locked.c_str(), 65534, 65534), 0);
+  }
+  const struct { std::string path; int code; } kCases[] = {
+      {read_only, 5},
+      {locked + "/page.htm", 5},
+  };
+  for (const auto& c : kCases) {
+    const int status = pindrel_testing::RunUnprivileged([&] { return GenerateInto(c.path); });
+    ASSERT_NE(status, pindrel_testing::kCouldNotDropPrivileges)
+        << "could not drop privileges to run " << c.path;
+    EXPECT_EQ(status, c.code) << c.path;
+  }
+  EXPECT_EQ(ReadFile(read_only), "keep me");
+  EXPECT_NE(access((locked + "/page.htm").c_str(), F_OK), 0);
+}
+
+TEST_F(GenerateOnDisk, FullDiskIsAnError) {
+  // /dev/full is a character device: the head is written at its line end.
+  EXPECT_EQ(GenerateInto("/dev/full"), 101);
+  EXPECT_STREQ(EInOutError(101).what(), "Disk full");
+}
+
+// A Generate whose k-th write fails, through either seam: the error carries
+// its code, the output holds exactly the whole blocks written before, the
+// file is released and the flag is down, and the next Generate succeeds.
+// On disk the failing write is a real partial one (the file size limit cuts
+// it), so the block it began is taken back from the file itself.
+class FailedWrite : public ::testing::TestWithParam<std::string> {
+ protected:
+  struct Outcome {
+    int code = 0;
+    std::string kept;
+  };
+
+  void SetUp() override {
+    for (int i = 0; i < 12; ++i) {
+      // Names that the disk's sorted order keeps in the fake's order.
+      const std::string name = "fav/site" + std::to_string(10 + i) + ".url";
+      const std::string url = "https://example.org/" + std::string(20, 'p');
+      disk_.AddFile(name, url);
+      WriteFile(dir_ / name, pindrel_testing::ShortcutText(url));
+    }
+  }
+
+  // The page as a successful Generate writes it, and the number of writes.
+  std::string Page(size_t* writes) {
+    FakeOutput output;
+    ListingLines listing;
+    bool generate_mode = false;
+    HtmlWriter html_out(output, generate_mode);
+    Generate(html_out, "page.htm", "fav", disk_, listing);
+    *writes = output.writes.size();
+    return output.contents;
+  }
+
+  // `size` is how many bytes the k-th write takes.
+  Outcome FailAt(size_t k, size_t size) {
+    return GetParam() == "fake" ? FailInFake(k) : FailOnDisk(k, size);
+  }
+
+  Outcome FailInFake(size_t k) {
+    FakeOutput output;
+    output.fail_write = static_cast<int>(k);
+    ListingLines listing;
+    bool generate_mode = false;
+    HtmlWriter html_out(output, generate_mode);
+    Outcome o;
+    try {
+      Generate(html_out, "page.htm", "fav", disk_, listing);
+    } catch (const EInOutError& e) {
+      o.code = e.code();
+    }
+    if (generate_mode || output.open_files != 0) o.code = -1;
+    o.kept = output.contents;
+    output.fail_write = 0;
+    Generate(html_out, "page.htm", "fav", disk_, listing);
+    return o;
+  }
+
+  Outcome FailOnDisk(size_t k, size_t size) {
+    const std::string out = dir_ / "page.htm";
+    auto generate = [&] {
+      bool generate_mode = false;
+      HtmlWriter html_out(SystemOutput(), generate_mode);
+      std::unique_ptr<Disk> disk = MakeSystemDisk();
+      ListingLines listing;
+      const int fds = pindrel_testing::OpenFdCount();
+      int code = 0;
+      try {
+        Generate(html_out, out, dir_ / "fav", *disk, listing);
+      } catch (const EInOutError& e) {
+        code = e.code();
+      }
+      if (generate_mode || pindrel_testing::OpenFdCount() != fds) return 250;
+      return code;
+    };
+    Outcome o;
+    // The limit falls partway into the k-th write.
+    o.code = pindrel_testing::RunChild(
+        generate, {false, static_cast<std::uint64_t>((k - 1) * 128 + size / 2)});
+    o.kept = ReadFile(out);
+    EXPECT_EQ(generate(), 0) << k;
+    return o;
+  }
+
+  FakeDisk disk_;
+  TempDir dir_;
+};
+
+TEST_P(FailedWrite, KeepsWholeBlocksReleasesTheFileAndRaises) {
+  size_t writes = 0;
+  const std::string page = Page(&writes);
+  ASSERT_GE(writes, 4u);
+  const int want_code = GetParam() == "fake" ? 112 : 223;  // 223: EFBIG
+  for (size_t k = 1; k <= writes; ++k) {  // the last write is the close's
+    const Outcome o = FailAt(k, std::min<size_t>(128, page.size() - (k - 1) * 128));
+    EXPECT_EQ(o.code, want_code) << k;
+    EXPECT_EQ(o.kept, page.substr(0, (k - 1) * 128)) << k;
+  }
+  if (GetParam() == "disk") {
+    EXPECT_EQ(ReadFile(dir_ / "page.htm"), page);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothSeams, FailedWrite,
+                         ::testing::Values("fake", "disk"),
+                         [](const auto& param_info) { return param_info.param; });
+
+TEST_F(GenerateOnDisk, LongPathIsUsedWhole) {
+  std::string folder = dir_.path();
+  while (folder.size() < 600) folder += "/" + std::string(100, 'd');
+  pindrel_testing::MakeDirs(folder);
+  const std::string out = folder + "/page.htm";
+  EXPECT_EQ(GenerateInto(out), 0);
+  EXPECT_EQ(ReadFile(out), kPage);
+}
+
+}  // namespace
+}  // namespace favorites

@@ -1,0 +1,62 @@
+// Test helpers of the Windows build: attributes, links, handles held by
+// another process, and wine's view of the build machine's paths.
+#ifndef PINDREL_TESTS_TESTING_WIN32_H_
+#define PINDREL_TESTS_TESTING_WIN32_H_
+
+#include <windows.h>
+
+#include <string>
+
+namespace pindrel_testing {
+
+// True when the tests run under wine rather than on Windows itself.
+bool UnderWine();
+
+// `arg` quoted for a command line, so that the C run-time's parser (and
+// CommandLineToArgvW) reads it back as it is.
+std::wstring QuoteArgument(const std::wstring& arg);
+
+// `path` as the W functions take it (favorites::Win32Path).
+std::wstring Native(const std::string& path);
+
+// True when nothing has `path` open any more: an open that shares nothing
+// succeeds only then. Wine 8's GetProcessHandleCount always says 0, so a
+// leaked handle is found this way.
+bool NothingHolds(const std::string& path);
+
+// Sets the attributes (FILE_ATTRIBUTE_*) of `path`; false if it cannot.
+// Wine on Linux keeps them in the file's user.DOSATTRIB extended attribute.
+bool SetAttributes(const std::string& path, DWORD attributes);
+
+// Makes `at` a link to the folder `target` (a path relative to the folder
+// of `at`, with "/", or an absolute one): a symbolic link or, failing that,
+// a junction; under wine, whose Win32 calls make neither, a symbolic link of
+// the host system, which wine shows as a reparse point. Returns false when
+// none can be made here.
+bool MakeFolderLink(const std::string& target, const std::string& at);
+
+// A path that CMake wrote into a test (a Linux path, when the tests run
+// under wine) as this system names it.
+std::string FromBuildMachine(const std::string& path);
+
+// Another process that holds `path` open for reading and shares it for
+// reading only, so that nobody can write it, until this object goes.
+class HeldByAnotherProcess {
+ public:
+  explicit HeldByAnotherProcess(const std::string& path);
+  ~HeldByAnotherProcess();
+  HeldByAnotherProcess(const HeldByAnotherProcess&) = delete;
+  HeldByAnotherProcess& operator=(const HeldByAnotherProcess&) = delete;
+
+  // True once the other process has the file open.
+  bool holding() const { return holding_; }
+
+ private:
+  HANDLE process_ = nullptr;
+  HANDLE to_child_ = nullptr;  // closing it lets the other process end
+  bool holding_ = false;
+};
+
+}  // namespace pindrel_testing
+
+#endif  // PINDREL_TESTS_TESTING_WIN32_H_
