@@ -4,10 +4,9 @@
 //
 //   pindrel-gen-tree DIR [SHORTCUTS [FOLDERS [MAX_DEPTH [SEED]]]]
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
@@ -44,7 +43,8 @@ int main(int argc, char** argv) {
     int depth;
   };
   std::vector<Folder> all = {{root, 0}};
-  mkdir(root.c_str(), 0755);
+  std::error_code ignored;
+  std::filesystem::create_directory(root, ignored);
   for (long i = 0; i < folders; ++i) {
     // Pick a parent that leaves room for one more level.
     const Folder* parent;
@@ -53,8 +53,10 @@ int main(int argc, char** argv) {
     } while (parent->depth >= max_depth);
     Folder f{parent->path + "/" + Word(rng) + " " + std::to_string(i),
              parent->depth + 1};
-    if (mkdir(f.path.c_str(), 0755) != 0) {
-      std::perror(f.path.c_str());
+    std::error_code error;
+    if (!std::filesystem::create_directory(f.path, error)) {
+      std::fprintf(stderr, "%s: %s\n", f.path.c_str(),
+                   error ? error.message().c_str() : "exists already");
       return 1;
     }
     all.push_back(std::move(f));

@@ -1,6 +1,7 @@
 // Times pindrel-cli's scan and generate on a synthetic favorites tree against
 // a floor measured in the same run (a bare readdir/open/read/close loop that
-// writes as much output), and reports each ratio and the peak memory. Prints
+// writes as much output; FindFirstFileExW, CreateFileW and ReadFile on
+// Windows), and reports each ratio and the peak memory. Prints
 // figures; never fails on a slow machine.
 //
 //   pindrel-bench [--shortcuts N] [--folders F] [--depth D] [--runs R]
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -46,6 +48,19 @@ Sample Median(std::vector<Sample> samples) {
   return m;
 }
 
+// A fresh folder under the system's temporary folder, or "".
+std::string MakeWorkFolder() {
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() /
+        ("pindrel-bench-" + std::to_string(random()));
+    std::error_code error;
+    if (std::filesystem::create_directory(path, error)) return path.string();
+  }
+  return "";
+}
+
 long Arg(int argc, char** argv, const char* name, long fallback) {
   for (int i = 1; i + 1 < argc; ++i) {
     if (std::strcmp(argv[i], name) == 0) return std::atol(argv[i + 1]);
@@ -61,13 +76,14 @@ int main(int argc, char** argv) {
   const long depth = Arg(argc, argv, "--depth", 6);
   const int runs = static_cast<int>(std::max(1L, Arg(argc, argv, "--runs", 5)));
 
-  const char* tmp = getenv("TMPDIR");
-  std::string work = std::string(tmp && *tmp ? tmp : "/tmp") + "/pindrel-bench-XXXXXX";
-  if (!mkdtemp(work.data())) {
-    std::perror("mkdtemp");
+  const std::string work = MakeWorkFolder();
+  if (work.empty()) {
+    std::fprintf(stderr, "pindrel-bench: cannot make a temporary folder\n");
     return 1;
   }
   const std::string tree = work + "/tree";
+  const std::string empty = work + "/empty";
+  std::filesystem::create_directory(empty);
   const std::string small = work + "/small";
   const std::string out = work + "/out";
   Run({PINDREL_GEN, tree, std::to_string(shortcuts), std::to_string(folders),
@@ -82,14 +98,16 @@ int main(int argc, char** argv) {
   const auto page_bytes = std::filesystem::file_size(out);
   const std::string files = std::to_string(shortcuts);
 
-  std::vector<Sample> floor_scan, scan, floor_page, floor_page128, page;
+  std::vector<Sample> start, floor_scan, scan, floor_page, floor_page128, page;
   for (int i = 0; i < runs; ++i) {
+    start.push_back(Run({PINDREL_FLOOR, empty, out, "0", "0"}, ""));
     floor_scan.push_back(Run({PINDREL_FLOOR, tree, out, std::to_string(scan_bytes), files}, ""));
     scan.push_back(Run({PINDREL_CLI, "scan", tree}, out));
     floor_page.push_back(Run({PINDREL_FLOOR, tree, out, std::to_string(page_bytes), files}, ""));
     page.push_back(Run({PINDREL_CLI, "generate", tree, out}, ""));
     floor_page128.push_back(Run({PINDREL_FLOOR, tree, out, std::to_string(page_bytes), files, "128"}, ""));
   }
+  const double st = Median(start).seconds;
   const Sample fs = Median(floor_scan), s = Median(scan);
   const Sample fp = Median(floor_page), p = Median(page);
   const Sample fp128 = Median(floor_page128);
@@ -98,15 +116,24 @@ int main(int argc, char** argv) {
 
   std::printf("tree: %ld shortcuts in %ld folders, depth up to %ld; median of %d runs\n",
               shortcuts, folders + 1, depth, runs);
-  std::printf("%-10s %9s %9s %7s %12s\n", "command", "floor s", "pindrel s",
-              "ratio", "peak RSS");
-  std::printf("%-10s %9.3f %9.3f %7.2f %8.1f MiB\n", "scan", fs.seconds,
-              s.seconds, s.seconds / fs.seconds, static_cast<double>(s.max_rss_kib) / 1024);
-  std::printf("%-10s %9.3f %9.3f %7.2f %8.1f MiB\n", "generate", fp.seconds,
-              p.seconds, p.seconds / fp.seconds, static_cast<double>(p.max_rss_kib) / 1024);
+  // Starting a process (under wine, a large part of each run) is in both
+  // sides of every ratio; the net ratio leaves it out of both.
+  auto net = [st](double pindrel, double floor) {
+    return floor > st ? (pindrel - st) / (floor - st) : 0.0;
+  };
+  std::printf("starting a process that does nothing: %.3f s\n", st);
+  std::printf("%-10s %9s %9s %7s %7s %12s\n", "command", "floor s", "pindrel s",
+              "ratio", "net", "peak RSS");
+  std::printf("%-10s %9.3f %9.3f %7.2f %7.2f %8.1f MiB\n", "scan", fs.seconds,
+              s.seconds, s.seconds / fs.seconds, net(s.seconds, fs.seconds),
+              static_cast<double>(s.max_rss_kib) / 1024);
+  std::printf("%-10s %9.3f %9.3f %7.2f %7.2f %8.1f MiB\n", "generate", fp.seconds,
+              p.seconds, p.seconds / fp.seconds, net(p.seconds, fp.seconds),
+              static_cast<double>(p.max_rss_kib) / 1024);
   // The page goes out in 128-byte blocks by design; this floor does the same.
-  std::printf("%-10s %9.3f %9.3f %7.2f   (floor writing 128-byte blocks too)\n",
-              "generate", fp128.seconds, p.seconds, p.seconds / fp128.seconds);
+  std::printf("%-10s %9.3f %9.3f %7.2f %7.2f   (floor writing 128-byte blocks too)\n",
+              "generate", fp128.seconds, p.seconds, p.seconds / fp128.seconds,
+              net(p.seconds, fp128.seconds));
 #ifdef PINDREL_WINDOW_SCAN
   // The window's Scan, a whole process each time like the command line's.
   setenv("QT_QPA_PLATFORM", "offscreen", 0);

@@ -23,6 +23,9 @@
 namespace favorites {
 namespace {
 
+// The longest path that the system takes, in UTF-16 units.
+constexpr size_t kMaxLongPath = 32767;
+
 // The attributes that leave an entry out unless the search asks for them.
 constexpr DWORD kFilteredAttributes = kAttrHidden | kAttrSystem |
                                       kAttrVolumeId | kAttrDirectory;
@@ -146,19 +149,17 @@ class SystemDisk : public Disk {
     const HANDLE h = OpenForInfo(Win32Path(path.empty() ? "/" : path));
     if (h == INVALID_HANDLE_VALUE) return false;
     BY_HANDLE_FILE_INFORMATION info;
-    std::wstring final_path(MAX_PATH, L'\0');
     bool ok = GetFileInformationByHandle(h, &info) &&
               (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    while (ok) {
+    // Room for the longest path there is: wine fails with ERROR_MORE_DATA
+    // where Windows would tell the size it needs.
+    std::wstring final_path(kMaxLongPath + 1, L'\0');
+    if (ok) {
       const DWORD n = GetFinalPathNameByHandleW(
           h, final_path.data(), static_cast<DWORD>(final_path.size()),
           FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-      ok = n != 0;
-      if (n < final_path.size()) {
-        final_path.resize(n);
-        break;
-      }
-      final_path.resize(n);  // too small: n is the size needed
+      ok = n != 0 && n < final_path.size();
+      final_path.resize(ok ? n : 0);
     }
     CloseHandle(h);
     if (!ok) return false;

@@ -45,7 +45,7 @@ class Win32OutputFile : public OutputFile {
   }
 
   int Write(std::string_view data) override {
-    if (console_) return WriteConsole(data);
+    if (console_) return WriteToConsole(data);
     size_t done = 0;
     while (done < data.size()) {
       const DWORD chunk =
@@ -85,7 +85,7 @@ class Win32OutputFile : public OutputFile {
   // A console shows UTF-16 text: the bytes go there as the characters they
   // spell, so names show as they are. A sequence cut by the block's end
   // waits for the next block.
-  int WriteConsole(std::string_view data) {
+  int WriteToConsole(std::string_view data) {
     pending_.append(data);
     const size_t keep = UnfinishedTail(pending_);
     const std::wstring text =

@@ -4,7 +4,11 @@
 
 #include "testing_win32.h"
 
+#include <winioctl.h>
+
+#include <cstring>
 #include <stdexcept>
+#include <vector>
 
 #include "testing.h"
 #include "win32_text.h"
@@ -82,7 +86,8 @@ std::wstring DosPath(const std::string& unix_path) {
   return result;
 }
 
-// Runs a program of the host system through wine and waits for it.
+// Starts a program of the host system through wine. Wine's handle of such a
+// process does not wait for its end, so callers check its work.
 bool RunHostProgram(const std::string& program,
                     const std::vector<std::string>& args) {
   const std::wstring exe = DosPath(program);
@@ -190,14 +195,20 @@ TempDir::TempDir() {
   throw std::runtime_error("cannot make a temporary folder");
 }
 
+// Under wine the host's rm removes the tree: wine removes no link of the
+// host system that it shows as a folder, and takes long over deep trees.
 TempDir::~TempDir() {
   const std::wstring root = favorites::LongPathForm(FullPath(Widen(path_)));
-  RemoveTree(root);
-  // Wine removes no link of the host system that it shows as a folder.
-  if (GetFileAttributesW(root.c_str()) != INVALID_FILE_ATTRIBUTES) {
+  if (UnderWine()) {
     const std::string host = UnixPath(root);
-    if (!host.empty()) RunHostProgram("/bin/rm", {"-rf", "--", host});
+    if (!host.empty() && RunHostProgram("/bin/rm", {"-rf", "--", host})) {
+      for (int i = 0; i < 500 && GetFileAttributesW(root.c_str()) !=
+                                     INVALID_FILE_ATTRIBUTES; ++i) {
+        Sleep(10);
+      }
+    }
   }
+  if (GetFileAttributesW(root.c_str()) != INVALID_FILE_ATTRIBUTES) RemoveTree(root);
 }
 
 std::string TempDir::operator/(std::string_view relative) const {
@@ -278,7 +289,9 @@ bool MakeFolderLink(const std::string& target, const std::string& at) {
     if (absolute) host_target = UnixPath(favorites::LongPathForm(full_target));
     const std::string host_at = UnixPath(favorites::LongPathForm(FullPath(native_at)));
     if (host_target.empty() || host_at.empty()) return false;
-    RunHostProgram("/bin/ln", {"-s", "--", host_target, host_at});
+    if (!RunHostProgram("/bin/ln", {"-s", "--", host_target, host_at})) return false;
+    // Wine does not wait for a host program to end: wait for its work.
+    for (int i = 0; i < 200 && !IsReparsePoint(native_at); ++i) Sleep(10);
     return IsReparsePoint(native_at);
   }
   std::wstring link_target = Widen(target);
@@ -300,7 +313,8 @@ std::string FromBuildMachine(const std::string& path) {
   return dos.empty() ? path : Narrow(dos);
 }
 
-HeldByAnotherProcess::HeldByAnotherProcess(const std::string& path) {
+HeldByAnotherProcess::HeldByAnotherProcess(const std::string& path,
+                                           bool exclusive) {
   // The helper program sits beside the test program.
   std::wstring self(MAX_PATH, L'\0');
   self.resize(GetModuleFileNameW(nullptr, self.data(), MAX_PATH));
@@ -323,6 +337,7 @@ HeldByAnotherProcess::HeldByAnotherProcess(const std::string& path) {
   si.hStdOutput = stdout_write;
   si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
   std::wstring command = QuoteArgument(helper) + L" " + QuoteArgument(Native(path));
+  if (exclusive) command += L" --exclusive";
   PROCESS_INFORMATION pi{};
   const bool started = CreateProcessW(helper.c_str(), command.data(), nullptr,
                                       nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);

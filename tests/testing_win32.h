@@ -39,11 +39,12 @@ bool MakeFolderLink(const std::string& target, const std::string& at);
 // under wine) as this system names it.
 std::string FromBuildMachine(const std::string& path);
 
-// Another process that holds `path` open for reading and shares it for
-// reading only, so that nobody can write it, until this object goes.
+// Another process that holds the file or folder `path` open for reading
+// and shares it for reading only (`exclusive`: not at all), so that nobody
+// can write it (or open it), until this object goes.
 class HeldByAnotherProcess {
  public:
-  explicit HeldByAnotherProcess(const std::string& path);
+  explicit HeldByAnotherProcess(const std::string& path, bool exclusive = false);
   ~HeldByAnotherProcess();
   HeldByAnotherProcess(const HeldByAnotherProcess&) = delete;
   HeldByAnotherProcess& operator=(const HeldByAnotherProcess&) = delete;

@@ -1,0 +1,203 @@
+// The page on real files with Win32 calls: the system's error codes, files
+// held by other programs, standard output, character devices, sharing and
+// handles left behind.
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "html_writer.h"
+#include "in_out_error.h"
+#include "testing.h"
+#include "testing_win32.h"
+
+namespace favorites {
+namespace {
+
+using pindrel_testing::ListingLines;
+using pindrel_testing::Native;
+using pindrel_testing::NothingHolds;
+using pindrel_testing::ReadFile;
+using pindrel_testing::TempDir;
+using pindrel_testing::WriteFile;
+
+constexpr const char* kPage =
+    "<html><head><title>My Favorites</title>\r\n</head>\r\n"
+    "<p><font size=5><strong>Miscellaneous</strong></font></p>\r\n"
+    "<p><a href=\"https://a.example/\">a</a></p>\r\n</body></html>\r\n";
+
+class GenerateOnDisk : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WriteFile(dir_ / "fav/a.url", pindrel_testing::ShortcutText("https://a.example/"));
+  }
+  // Runs a Generate into `out` and returns the error code, 0 for none, or
+  // kLeftBehind when it left the flag up.
+  static constexpr int kLeftBehind = 250;
+  int GenerateInto(const std::string& out) {
+    bool generate_mode = false;
+    HtmlWriter html_out(SystemOutput(), generate_mode);
+    std::unique_ptr<Disk> disk = MakeSystemDisk();
+    ListingLines listing;
+    int code = 0;
+    try {
+      Generate(html_out, out, dir_ / "fav", *disk, listing);
+    } catch (const EInOutError& e) {
+      code = e.code();
+    }
+    return generate_mode ? kLeftBehind : code;
+  }
+  TempDir dir_;
+};
+
+TEST_F(GenerateOnDisk, ReplacesALongerFileWholeAndLetsItGo) {
+  const std::string out = dir_ / "page.htm";
+  WriteFile(out, std::string(5000, 'z'));
+  EXPECT_EQ(GenerateInto(out), 0);
+  EXPECT_EQ(ReadFile(out), kPage);
+  EXPECT_TRUE(NothingHolds(out));
+  EXPECT_TRUE(NothingHolds(dir_ / "fav/a.url"));
+}
+
+// The codes are the system's own, and a failed create changes nothing.
+TEST_F(GenerateOnDisk, FailedCreatesRaiseTheSystemsCodesAndChangeNothing) {
+  WriteFile(dir_ / "folder.htm/inside", "kept");
+  WriteFile(dir_ / "ro.htm", "read-only");
+  ASSERT_TRUE(pindrel_testing::SetAttributes(dir_ / "ro.htm", FILE_ATTRIBUTE_READONLY));
+  // Wine keeps the read-only attribute as the file's permissions, which do
+  // not bind the superuser: the case counts only where the system keeps it.
+  const HANDLE probe = CreateFileW(Native(dir_ / "ro.htm").c_str(), GENERIC_WRITE,
+                                   0, nullptr, OPEN_EXISTING, 0, nullptr);
+  const bool read_only_kept = probe == INVALID_HANDLE_VALUE;
+  if (!read_only_kept) CloseHandle(probe);
+  WriteFile(dir_ / "held.htm", "held");
+  pindrel_testing::HeldByAnotherProcess held(dir_ / "held.htm");
+  ASSERT_TRUE(held.holding());
+  const struct {
+    std::string path;
+    int code;
+  } kCases[] = {
+      {dir_ / "missing/page.htm", ERROR_PATH_NOT_FOUND},  // 3
+      {dir_ / "fav/a.url/page.htm", ERROR_PATH_NOT_FOUND},
+      {dir_ / "folder.htm", ERROR_ACCESS_DENIED},          // 5
+      {dir_ / "ro.htm", ERROR_ACCESS_DENIED},
+      {dir_ / "held.htm", ERROR_SHARING_VIOLATION},        // 32
+      {dir_ / "a<b.htm", ERROR_INVALID_NAME},              // 123
+  };
+  for (const auto& c : kCases) {
+    if (c.path.ends_with("ro.htm") && !read_only_kept) continue;
+    EXPECT_EQ(GenerateInto(c.path), c.code) << c.path;
+  }
+  EXPECT_EQ(ReadFile(dir_ / "folder.htm/inside"), "kept");
+  EXPECT_EQ(ReadFile(dir_ / "ro.htm"), "read-only");
+  EXPECT_EQ(ReadFile(dir_ / "held.htm"), "held");
+  EXPECT_EQ(GetFileAttributesW(Native(dir_ / "missing").c_str()),
+            INVALID_FILE_ATTRIBUTES);
+  EXPECT_STREQ(EInOutError(ERROR_PATH_NOT_FOUND).what(), "Invalid filename");
+  EXPECT_STREQ(EInOutError(ERROR_SHARING_VIOLATION).what(), "I/O error 32");
+}
+
+// While the page is written, others may read it but not write it.
+TEST_F(GenerateOnDisk, OthersMayReadThePageButNotWriteIt) {
+  const std::string out = dir_ / "page.htm";
+  bool generate_mode = false;
+  HtmlWriter html_out(SystemOutput(), generate_mode);
+  html_out.OpenHTML(out);
+  auto opens = [&](DWORD access) {
+    const HANDLE h = CreateFileW(Native(out).c_str(), access,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                 OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return GetLastError();
+    CloseHandle(h);
+    return DWORD{0};
+  };
+  EXPECT_EQ(opens(GENERIC_READ), 0u);
+  EXPECT_EQ(opens(GENERIC_WRITE), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  html_out.CloseHTML();
+  EXPECT_EQ(opens(GENERIC_WRITE), 0u);
+}
+
+TEST_F(GenerateOnDisk, LongPathIsUsedWhole) {
+  std::string folder = dir_.path();
+  while (folder.size() < 600) folder += "/" + std::string(100, 'd');
+  pindrel_testing::MakeDirs(folder);
+  const std::string out = folder + "/page.htm";
+  EXPECT_EQ(GenerateInto(out), 0);
+  EXPECT_EQ(ReadFile(out), kPage);
+  EXPECT_TRUE(NothingHolds(out));
+}
+
+// Standard output for a moment set to `h`.
+class StdoutSetTo {
+ public:
+  explicit StdoutSetTo(HANDLE h) : saved_(GetStdHandle(STD_OUTPUT_HANDLE)) {
+    SetStdHandle(STD_OUTPUT_HANDLE, h);
+  }
+  ~StdoutSetTo() { SetStdHandle(STD_OUTPUT_HANDLE, saved_); }
+
+ private:
+  HANDLE saved_;
+};
+
+TEST_F(GenerateOnDisk, NoStandardOutputIs105AndWritesNothing) {
+  for (const HANDLE none : {HANDLE{nullptr}, INVALID_HANDLE_VALUE}) {
+    StdoutSetTo no_stdout(none);
+    EXPECT_EQ(GenerateInto(""), kCodeNoStdHandle);
+  }
+  EXPECT_STREQ(EInOutError(kCodeNoStdHandle).what(), "I/O error 105");
+}
+
+// A pipe whose reader has gone fails the write with the system's code
+// (ERROR_NO_DATA, or ERROR_PIPE_NOT_CONNECTED under wine).
+TEST_F(GenerateOnDisk, StandardOutputWithoutAReaderFailsWithTheSystemsCode) {
+  HANDLE read_end, write_end;
+  ASSERT_TRUE(CreatePipe(&read_end, &write_end, nullptr, 0));
+  CloseHandle(read_end);
+  for (int i = 0; i < 20; ++i) {
+    WriteFile(dir_ / ("fav/more" + std::to_string(i) + ".url"),
+              pindrel_testing::ShortcutText("https://more.example/"));
+  }
+  int code;
+  {
+    StdoutSetTo to_pipe(write_end);
+    code = GenerateInto("");
+  }
+  CloseHandle(write_end);
+  EXPECT_TRUE(code == ERROR_NO_DATA || code == ERROR_PIPE_NOT_CONNECTED) << code;
+}
+
+// A character device gets each line at its end; a disk file does not count
+// as one. The page goes to NUL, a character device, without an error.
+TEST(SystemOutput, CharacterDevicesAreToldApart) {
+  TempDir dir;
+  int code = 0;
+  std::unique_ptr<OutputFile> nul = SystemOutput().Create("NUL", &code);
+  ASSERT_NE(nul, nullptr) << code;
+  EXPECT_TRUE(nul->IsCharDevice());
+  EXPECT_EQ(nul->Write("x\r\n"), 0);
+  EXPECT_EQ(nul->Close(), 0);
+  std::unique_ptr<OutputFile> file = SystemOutput().Create(dir / "f.htm", &code);
+  ASSERT_NE(file, nullptr) << code;
+  EXPECT_FALSE(file->IsCharDevice());
+  EXPECT_EQ(file->Close(), 0);
+  EXPECT_TRUE(NothingHolds(dir / "f.htm"));
+}
+
+// Dropping a file without Close() releases it too.
+TEST(SystemOutput, ReleasedFilesAreLetGo) {
+  TempDir dir;
+  int code = 0;
+  std::unique_ptr<OutputFile> file = SystemOutput().Create(dir / "f.htm", &code);
+  ASSERT_NE(file, nullptr) << code;
+  EXPECT_EQ(file->Write(std::string(300, 'x')), 0);
+  EXPECT_FALSE(NothingHolds(dir / "f.htm"));
+  file.reset();
+  EXPECT_TRUE(NothingHolds(dir / "f.htm"));
+  EXPECT_EQ(ReadFile(dir / "f.htm"), std::string(300, 'x'));
+}
+
+}  // namespace
+}  // namespace favorites
