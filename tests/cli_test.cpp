@@ -1,7 +1,7 @@
 // End-to-end tests of pindrel-cli: real processes, real files.
 
 #include <fcntl.h>
-#include <poll.h>
+#include <stdlib.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -115,6 +116,40 @@ TEST(Cli, BytesThatAreNotUtf8AreConvertedExceptInThePlainListing) {
       << r.out;
   r = RunCli({"generate", "--codepage", "1251", dir / "fav", "-"});
   EXPECT_NE(r.out.find(">" + kPrivet + "</a>"), std::string::npos) << r.out;
+}
+
+// Favorites from Windows machines of other locales: a name in the ANSI code
+// page, a URL that only the Unicode section holds, and a long URL. The page
+// is well-formed UTF-8 with the right text and addresses, and says so.
+TEST(Cli, FavoritesFromAnyWindowsGiveAWellFormedPage) {
+  TempDir dir;
+  WriteFile(dir / "fav/Caf\xE9/M\xFCller.url",
+            "[InternetShortcut]\r\nURL=http://m\xFCller.example/\r\n");
+  WriteFile(dir / "fav/Russian.url",
+            "[InternetShortcut]\r\nURL=http://??????.?" "?/\r\n"
+            "[InternetShortcut.W]\r\nURL=http://+BD8EQAQ4BDwENQRA-.+BEAERA-/\r\n");
+  const std::string kLong = "https://maps.example/?q=" + std::string(1976, 'q');
+  WriteFile(dir / "fav/Long.url", "[InternetShortcut]\r\nURL=" + kLong + "\r\n");
+  const std::string kRussian =
+      "http://\xD0\xBF\xD1\x80\xD0\xB8\xD0\xBC\xD0\xB5\xD1\x80.\xD1\x80\xD1\x84/";
+
+  Result r = RunCli({"generate", dir / "fav", "-"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(pindrel_testing::StrictUtf8(r.out));
+  for (const std::string& want : {
+           std::string("<meta http-equiv=\"Content-Type\" content=\"text/html; "
+                       "charset=utf-8\">\r\n"),
+           std::string("<p><font size=5><strong>Caf\xC3\xA9</strong></font></p>\r\n"
+                       "<p><a href=\"http://m\xC3\xBCller.example/\">M\xC3\xBCller</a></p>"),
+           "<p><a href=\"" + kRussian + "\">Russian</a></p>",
+           "<p><a href=\"" + kLong + "\">Long</a></p>"}) {
+    EXPECT_NE(r.out.find(want), std::string::npos) << want;
+  }
+  // The listing takes the true URLs too; its names stay bytes.
+  r = RunCli({"scan", dir / "fav"});
+  EXPECT_NE(r.out.find(" =  " + kRussian + "\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(" =  " + kLong + "\n"), std::string::npos);
+  EXPECT_NE(r.out.find("   *Caf\xE9\n"), std::string::npos);
 }
 
 TEST(Cli, ArgumentsFollowTheUsualConventions) {
@@ -292,6 +327,115 @@ TEST(Cli, UnreadableInputIsNamedAndTheRestIsListed) {
   ASSERT_NE(status, pindrel_testing::kCouldNotDropPrivileges);
   EXPECT_EQ(status, 0) << "10 scan status, 11 its messages, 12 its listing, "
                           "13 generate, 14 the page";
+}
+
+// What a run showed on a terminal that held its standard error.
+struct TerminalRun {
+  std::string shown;
+  int exit_code = -1;
+  int signal = 0;
+};
+
+// Runs pindrel-cli with standard error on a pseudo-terminal, standard output
+// into /dev/null and TERM set to `term`; sends Ctrl+C's signal once what the
+// terminal showed makes `interrupt_when` true.
+TerminalRun RunOnTerminal(const std::vector<std::string>& args, const char* term,
+                          const std::function<bool(const std::string&)>& interrupt_when) {
+  TerminalRun run;
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  EXPECT_GE(master, 0);
+  EXPECT_EQ(grantpt(master), 0);
+  EXPECT_EQ(unlockpt(master), 0);
+  const std::string slave = ptsname(master);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    const int tty = open(slave.c_str(), O_RDWR);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, STDOUT_FILENO);
+    dup2(tty, STDERR_FILENO);
+    close(master);
+    setenv("TERM", term, 1);
+    std::vector<char*> argv = {const_cast<char*>(PINDREL_CLI)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  bool interrupted = false;
+  for (;;) {
+    char buf[4096];
+    const ssize_t n = read(master, buf, sizeof buf);
+    if (n <= 0) break;  // EIO once the program has gone
+    run.shown.append(buf, static_cast<size_t>(n));
+    if (!interrupted && interrupt_when && interrupt_when(run.shown)) {
+      interrupted = true;
+      kill(pid, SIGINT);
+    }
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  close(master);
+  if (WIFEXITED(status)) run.exit_code = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
+  return run;
+}
+
+// Shortcuts that take a while to read: each file runs to the reader's bound,
+// sparse on disk.
+void MakeSlowTree(const std::string& root, int shortcuts) {
+  for (int i = 0; i < shortcuts; ++i) {
+    const std::string path = root + "/slow" + std::to_string(i) + ".url";
+    WriteFile(path, "[InternetShortcut]\nURL=u\n");
+    ASSERT_EQ(truncate(path.c_str(), 4 << 20), 0);
+  }
+}
+
+TEST(Cli, ProgressLineIsErasedOnInterruptAndKeepsToADumbTerminal) {
+  TempDir dir;
+  MakeSlowTree(dir / "fav", 1500);
+  const struct {
+    const char* term;
+    const char* erase;
+  } kCases[] = {
+      {"xterm", "\r\x1b[K"},
+      {"dumb", "\r                                        \r"},
+  };
+  for (const auto& c : kCases) {
+    const TerminalRun run = RunOnTerminal({"scan", dir / "fav"}, c.term,
+                                          [](const std::string& shown) {
+                                            return shown.find(" shortcuts") != std::string::npos;
+                                          });
+    ASSERT_NE(run.shown.find(" shortcuts"), std::string::npos) << c.term;
+    EXPECT_EQ(run.signal, SIGINT) << c.term << ": the run ended before the interrupt";
+    // The last thing on the terminal clears the progress line.
+    const std::string erase = c.erase;
+    ASSERT_GE(run.shown.size(), erase.size());
+    EXPECT_EQ(run.shown.substr(run.shown.size() - erase.size()), erase) << c.term;
+    if (std::string(c.term) == "dumb") {
+      EXPECT_EQ(run.shown.find('\x1b'), std::string::npos);
+    }
+  }
+}
+
+TEST(Cli, ExportNamesSkippedShortcutsAndCountsOnATerminal) {
+  TempDir dir;
+  WriteFile(dir / "fav/A/a.url", "[InternetShortcut]\nURL=https://a/\n");
+  WriteFile(dir / "fav/A/none.url", "[InternetShortcut]\nIconIndex=0\n");
+  WriteFile(dir / "fav/empty.url", "[InternetShortcut]\nURL=\n");
+  const std::string file = dir / "bookmarks.html";
+  Result r = RunCli({"export", dir / "fav", file});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.err, "pindrel-cli: skipped '" + dir / "fav/A/none.url" + "': no URL\n"
+                   "pindrel-cli: skipped '" + dir / "fav/empty.url" + "': no URL\n");
+  EXPECT_NE(ReadFile(file).find("<DT><A HREF=\"https://a/\""), std::string::npos);
+  EXPECT_EQ(ReadFile(file).find("none"), std::string::npos);
+  // The count comes last, for a person at a terminal only.
+  const TerminalRun run = RunOnTerminal({"export", dir / "fav", file}, "xterm", nullptr);
+  EXPECT_EQ(run.exit_code, 0);
+  const std::string kLast = "pindrel-cli: 1 links exported, 2 shortcuts skipped\r\n";
+  ASSERT_GE(run.shown.size(), kLast.size());
+  EXPECT_EQ(run.shown.substr(run.shown.size() - kLast.size()), kLast) << run.shown;
 }
 
 TEST(Cli, ReaderThatLeavesEarlyEndsTheProgramQuietly) {
