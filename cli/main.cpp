@@ -32,7 +32,8 @@ constexpr std::string_view kUsage =
 constexpr std::string_view kHelp =
     "Lists the Internet Shortcuts (*.url files) of a favorites folder tree,\n"
     "writes them as one HTML page of links, or exports them as a bookmarks\n"
-    "file that browsers import with their folders.\n"
+    "file that browsers import with their folders. Links to folders inside\n"
+    "the tree are not followed; links out of it are, each folder once.\n"
     "\n"
     "Commands:\n"
     "  scan DIR            list folders, names and URLs on standard output\n"
