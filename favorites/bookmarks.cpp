@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "html_writer.h"
 #include "scan_dir.h"
 #include "shortcut_reader.h"
 #include "text_file.h"
@@ -81,17 +82,9 @@ class BookmarkOutput : public TreeVisitor {
 }  // namespace
 
 std::string EscapeBookmark(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default:
-        out += (static_cast<unsigned char>(c) < 0x20 || c == '\x7f') ? ' ' : c;
-    }
+  std::string out = EscapeHtml(text);
+  for (char& c : out) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == '\x7f') c = ' ';
   }
   return out;
 }

@@ -5,8 +5,6 @@
 // of the four references, and that unescaping each line's texts gives the
 // inputs back, converted to UTF-8 where they were not.
 
-#include <iconv.h>
-
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +14,7 @@
 #include <vector>
 
 #include "html_writer.h"
+#include "strict_utf8.h"
 
 namespace {
 
@@ -43,25 +42,6 @@ class MemoryOutput : public favorites::OutputSystem {
 
 void Check(bool ok) {
   if (!ok) std::abort();
-}
-
-bool StrictUtf8(std::string_view text) {
-  static iconv_t cd = iconv_open("UTF-32LE", "UTF-8");
-  if (cd == reinterpret_cast<iconv_t>(-1)) std::abort();
-  iconv(cd, nullptr, nullptr, nullptr, nullptr);
-  std::string in(text);
-  char* in_at = in.data();
-  size_t in_left = in.size();
-  while (in_left > 0) {
-    char out[4096];
-    char* out_at = out;
-    size_t out_left = sizeof out;
-    if (iconv(cd, &in_at, &in_left, &out_at, &out_left) == static_cast<size_t>(-1) &&
-        errno != E2BIG) {
-      return false;
-    }
-  }
-  return true;
 }
 
 // Undoes the escaping of an inserted text, checking it on the way.

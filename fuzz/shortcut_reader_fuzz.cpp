@@ -5,8 +5,6 @@
 // text is, or when it came from UTF-16 or UTF-7. Well-formedness is judged by
 // the C library's iconv, not by the reader's own code.
 
-#include <iconv.h>
-
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -15,27 +13,9 @@
 #include <string_view>
 
 #include "shortcut_reader.h"
+#include "strict_utf8.h"
 
 namespace {
-
-bool StrictUtf8(std::string_view text) {
-  static iconv_t cd = iconv_open("UTF-32LE", "UTF-8");
-  if (cd == reinterpret_cast<iconv_t>(-1)) std::abort();
-  iconv(cd, nullptr, nullptr, nullptr, nullptr);
-  std::string in(text);
-  char* in_at = in.data();
-  size_t in_left = in.size();
-  while (in_left > 0) {
-    char out[4096];
-    char* out_at = out;
-    size_t out_left = sizeof out;
-    if (iconv(cd, &in_at, &in_left, &out_at, &out_left) == static_cast<size_t>(-1) &&
-        errno != E2BIG) {
-      return false;
-    }
-  }
-  return true;
-}
 
 bool EndsAValue(char c) {
   return c == '\r' || c == '\n' || c == '\0' || c == ' ' || c == '\t' ||
