@@ -25,36 +25,40 @@ using pindrel_testing::ReadFile;
 using pindrel_testing::TempDir;
 using pindrel_testing::WriteFile;
 
+// A Generate of the favorites at `fav` into the real file `out`: the error
+// code, 0 for none, or kLeftBehind when it left the flag up or a file open.
+// Usable in a child process, whose checks count only through what it returns.
+constexpr int kLeftBehind = 250;
+int GenerateOnDiskInto(const std::string& fav, const std::string& out) {
+  bool generate_mode = false;
+  HtmlWriter html_out(SystemOutput(), generate_mode);
+  std::unique_ptr<Disk> disk = MakeSystemDisk();
+  ListingLines listing;
+  const int fds = pindrel_testing::OpenFdCount();
+  int code = 0;
+  try {
+    Generate(html_out, out, fav, *disk, listing);
+  } catch (const EInOutError& e) {
+    code = e.code();
+  }
+  if (generate_mode || pindrel_testing::OpenFdCount() != fds) return kLeftBehind;
+  return code;
+}
+
 // The same sequence on real files.
 class GenerateOnDisk : public ::testing::Test {
  protected:
   void SetUp() override {
     WriteFile(dir_ / "fav/a.url", pindrel_testing::ShortcutText("https://a.example/"));
   }
-  // Runs a Generate into `out` and returns the error code, 0 for none, or
-  // kLeftBehind when it left the flag up or a file open. Usable in a child
-  // process, whose checks count only through what it returns.
-  static constexpr int kLeftBehind = 250;
-  int GenerateInto(const std::string& out) {
-    bool generate_mode = false;
-    HtmlWriter html_out(SystemOutput(), generate_mode);
-    std::unique_ptr<Disk> disk = MakeSystemDisk();
-    ListingLines listing;
-    const int fds = pindrel_testing::OpenFdCount();
-    int code = 0;
-    try {
-      Generate(html_out, out, dir_ / "fav", *disk, listing);
-    } catch (const EInOutError& e) {
-      code = e.code();
-    }
-    if (generate_mode || pindrel_testing::OpenFdCount() != fds) return kLeftBehind;
-    return code;
-  }
+  int GenerateInto(const std::string& out) { return GenerateOnDiskInto(dir_ / "fav", out); }
   TempDir dir_;
 };
 
 constexpr const char* kPage =
-    "<html><head><title>My Favorites</title>\r\n</head>\r\n"
+    "<html><head><title>My Favorites</title>\r\n"
+    "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\r\n"
+    "</head>\r\n"
     "<p><font size=5><strong>Miscellaneous</strong></font></p>\r\n"
     "<p><a href=\"https://a.example/\">a</a></p>\r\n</body></html>\r\n";
 
@@ -187,21 +191,7 @@ class FailedWrite : public ::testing::TestWithParam<std::string> {
 
   Outcome FailOnDisk(size_t k, size_t size) {
     const std::string out = dir_ / "page.htm";
-    auto generate = [&] {
-      bool generate_mode = false;
-      HtmlWriter html_out(SystemOutput(), generate_mode);
-      std::unique_ptr<Disk> disk = MakeSystemDisk();
-      ListingLines listing;
-      const int fds = pindrel_testing::OpenFdCount();
-      int code = 0;
-      try {
-        Generate(html_out, out, dir_ / "fav", *disk, listing);
-      } catch (const EInOutError& e) {
-        code = e.code();
-      }
-      if (generate_mode || pindrel_testing::OpenFdCount() != fds) return 250;
-      return code;
-    };
+    auto generate = [&] { return GenerateOnDiskInto(dir_ / "fav", out); };
     Outcome o;
     // The limit falls partway into the k-th write.
     o.code = pindrel_testing::RunChild(

@@ -62,6 +62,7 @@ TEST(Generate, WorkedExamplePage) {
   run.Generate();
   EXPECT_EQ(run.output.contents,
             "<html><head><title>My Favorites</title>\r\n"
+            "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\r\n"
             "</head>\r\n"
             "<p><font size=5><strong>Tools</strong></font></p>\r\n"
             "<p><a href=\"N/A\">Paint</a></p>\r\n"
@@ -78,8 +79,12 @@ TEST(Generate, WorkedExamplePage) {
 TEST(Generate, EmptyTreeGivesHeadAndTailOnly) {
   GenerateRun run;
   run.Generate("missing");
-  EXPECT_EQ(run.output.contents.size(), 66u);
-  EXPECT_EQ(run.output.writes.size(), 1u);  // one partial block, at the close
+  EXPECT_EQ(run.output.contents,
+            std::string(kPageHead1) + "\r\n" + std::string(kPageCharset) +
+                "\r\n" + std::string(kPageHead2) + "\r\n" +
+                std::string(kPageTail) + "\r\n");
+  // The tail's line fills the first block; the rest goes at the close.
+  EXPECT_EQ(run.output.writes.size(), 2u);
 }
 
 TEST(Generate, ModeIsTrueOnlyWhileTheWalkRuns) {
@@ -108,7 +113,7 @@ TEST(HtmlWriter, CloseHTMLReleasesTheFileWhenItFails) {
     const char* what;
     int fail_write;
     int close_error;
-  } kCases[] = {{"the last block", 1, 0}, {"the close itself", 0, 1117}};
+  } kCases[] = {{"the last block", 2, 0}, {"the close itself", 0, 1117}};
   for (const auto& c : kCases) {
     FakeOutput output;
     output.fail_write = c.fail_write;
@@ -116,7 +121,7 @@ TEST(HtmlWriter, CloseHTMLReleasesTheFileWhenItFails) {
     bool generate_mode = false;
     HtmlWriter html_out(output, generate_mode);
     html_out.OpenHTML("page.htm");
-    html_out.WriteLink("a", "u");
+    html_out.WriteLink("a", "u");  // fills the first block: one write
     EXPECT_THROW(html_out.CloseHTML(), EInOutError) << c.what;
     EXPECT_FALSE(generate_mode) << c.what;
     EXPECT_EQ(output.open_files, 0) << c.what;
@@ -125,6 +130,7 @@ TEST(HtmlWriter, CloseHTMLReleasesTheFileWhenItFails) {
     html_out.OpenHTML("page.htm");
     html_out.CloseHTML();
     EXPECT_EQ(output.contents, std::string(kPageHead1) + "\r\n" +
+                                   std::string(kPageCharset) + "\r\n" +
                                    std::string(kPageHead2) + "\r\n" +
                                    std::string(kPageTail) + "\r\n")
         << c.what;

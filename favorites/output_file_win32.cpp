@@ -58,6 +58,7 @@ class Win32OutputFile : public OutputFile {
       }
       // Nothing taken for a non-empty buffer would loop for ever.
       const DWORD error = ok ? ERROR_WRITE_FAULT : GetLastError();
+      reason_ = SystemMessage(error);
       // A block is written whole or not at all: take back what a failed
       // write left, but only in a file of our own making. Standard output
       // may be a file that others wrote to or append to.
@@ -75,11 +76,14 @@ class Win32OutputFile : public OutputFile {
   int Close() override {
     const HANDLE h = h_;
     h_ = INVALID_HANDLE_VALUE;
-    if (!owned_) return 0;
-    return CloseHandle(h) ? 0 : static_cast<int>(GetLastError());
+    if (!owned_ || CloseHandle(h)) return 0;
+    const DWORD error = GetLastError();
+    reason_ = SystemMessage(error);
+    return static_cast<int>(error);
   }
 
   bool IsCharDevice() const override { return char_device_; }
+  std::string FailureReason() const override { return reason_; }
 
  private:
   // A console shows UTF-16 text: the bytes go there as the characters they
@@ -97,7 +101,9 @@ class Win32OutputFile : public OutputFile {
       DWORD n = 0;
       const bool ok = WriteConsoleW(h_, text.data() + done, chunk, &n, nullptr);
       if (!ok || n == 0) {
-        return static_cast<int>(ok ? ERROR_WRITE_FAULT : GetLastError());
+        const DWORD error = ok ? ERROR_WRITE_FAULT : GetLastError();
+        reason_ = SystemMessage(error);
+        return static_cast<int>(error);
       }
       done += n;
     }
@@ -111,6 +117,7 @@ class Win32OutputFile : public OutputFile {
   bool console_;
   unsigned long long written_ = 0;
   std::string pending_;  // the start of a character, for a console
+  std::string reason_;
 };
 
 class Win32OutputSystem : public OutputSystem {
@@ -121,11 +128,13 @@ class Win32OutputSystem : public OutputSystem {
       const HANDLE h = GetStdHandle(STD_OUTPUT_HANDLE);
       if (h == nullptr || h == INVALID_HANDLE_VALUE) {
         *code = kCodeNoStdHandle;
+        reason_ = SystemMessage(ERROR_INVALID_HANDLE);
         return nullptr;
       }
       const DWORD type = GetFileType(h);
       if (type == FILE_TYPE_UNKNOWN && GetLastError() != NO_ERROR) {
         *code = kCodeNoStdHandle;
+        reason_ = SystemMessage(GetLastError());
         return nullptr;
       }
       DWORD mode = 0;
@@ -137,19 +146,27 @@ class Win32OutputSystem : public OutputSystem {
                                  FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                                  FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
-      *code = static_cast<int>(GetLastError());
+      const DWORD error = GetLastError();
+      *code = static_cast<int>(error);
+      reason_ = SystemMessage(error);
       return nullptr;
     }
     const DWORD type = GetFileType(h);
     if (type == FILE_TYPE_UNKNOWN) {
       CloseHandle(h);
       *code = kCodeNoStdHandle;
+      reason_ = "not a file, device or pipe";
       return nullptr;
     }
     // A file is written as it is; a console opened by name ("CON") is
     // written like any other character device.
     return std::make_unique<Win32OutputFile>(h, true, type, false);
   }
+
+  std::string FailureReason() const override { return reason_; }
+
+ private:
+  std::string reason_;
 };
 
 }  // namespace

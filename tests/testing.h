@@ -47,6 +47,10 @@ std::vector<std::string> Collect(favorites::Disk& disk,
                                  const std::string& pattern, int attrs);
 // The listing of a Scan of `root` with the machine's own disk.
 std::vector<std::string> ScanWithSystemDisk(const std::string& root);
+// True when `text` is well-formed UTF-8, as the C library's strict decoder
+// (iconv) judges it: no stray or missing continuation bytes, no overlong
+// forms, no surrogates, nothing past U+10FFFF.
+bool StrictUtf8(const std::string& text);
 // A shortcut file's usual text, CR LF line ends.
 std::string ShortcutText(std::string_view url);
 

@@ -1,7 +1,9 @@
 // The temporary folder and file helpers with POSIX calls.
 
+#include <iconv.h>
 #include <stdlib.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -57,6 +59,25 @@ int OpenFdCount() {
     ++count;
   }
   return count;
+}
+
+bool StrictUtf8(const std::string& text) {
+  iconv_t cd = iconv_open("UTF-32LE", "UTF-8");
+  if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("iconv_open");
+  std::string in = text;
+  char* in_at = in.data();
+  size_t in_left = in.size();
+  bool ok = true;
+  while (ok && in_left > 0) {
+    char out[4096];
+    char* out_at = out;
+    size_t out_left = sizeof out;
+    if (iconv(cd, &in_at, &in_left, &out_at, &out_left) == static_cast<size_t>(-1)) {
+      ok = errno == E2BIG;
+    }
+  }
+  iconv_close(cd);
+  return ok;
 }
 
 }  // namespace pindrel_testing

@@ -1,0 +1,152 @@
+// pindrel-cli's system side on Windows: the UTF-16 command line, standard
+// handles written raw (or as UTF-16 text to a console), Ctrl+C and closed
+// pipes.
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+#include "console.h"
+#include "win32_text.h"
+
+namespace console {
+namespace {
+
+HANDLE StreamHandle(Stream stream) {
+  return GetStdHandle(stream == Stream::kOut ? STD_OUTPUT_HANDLE
+                                             : STD_ERROR_HANDLE);
+}
+
+bool IsConsole(HANDLE h) {
+  DWORD mode = 0;
+  return h != nullptr && h != INVALID_HANDLE_VALUE &&
+         GetFileType(h) == FILE_TYPE_CHAR && GetConsoleMode(h, &mode);
+}
+
+// What the Ctrl+C handler writes; guarded, since the handler runs on a
+// thread of its own.
+std::mutex interrupt_mutex;
+char interrupt_text[64];
+size_t interrupt_length = 0;
+
+BOOL WINAPI OnInterrupt(DWORD) {
+  std::lock_guard<std::mutex> lock(interrupt_mutex);
+  if (interrupt_length > 0) {
+    DWORD n = 0;
+    WriteFile(GetStdHandle(STD_ERROR_HANDLE), interrupt_text,
+              static_cast<DWORD>(interrupt_length), &n, nullptr);
+  }
+  return FALSE;  // the default handler ends the program
+}
+
+bool escapes_shown = false;  // standard error takes escape sequences
+
+}  // namespace
+
+// The arguments come from the UTF-16 command line, not from `argv`, which
+// the C run-time made in the ANSI code page and which loses any name that
+// the code page cannot hold.
+std::vector<std::string> Start(int, char**) {
+  std::vector<std::string> args;
+  int argc = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &argc);
+  if (wide != nullptr) {
+    for (int i = 1; i < argc; ++i) args.push_back(favorites::Narrow(wide[i]));
+    LocalFree(wide);
+  }
+  // A console of Windows 10 or later shows escape sequences once asked to.
+  const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+  DWORD mode = 0;
+  if (IsConsole(err) && GetConsoleMode(err, &mode)) {
+    escapes_shown = (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0 ||
+                    SetConsoleMode(err, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+  }
+  return args;
+}
+
+bool IsTerminal(Stream stream) { return IsConsole(StreamHandle(stream)); }
+
+bool TerminalIsDumb() { return !escapes_shown; }
+
+bool Write(Stream stream, std::string_view text, std::string* reason) {
+  const HANDLE h = StreamHandle(stream);
+  auto fail = [&](DWORD error) {
+    if (reason != nullptr) *reason = favorites::SystemMessage(error);
+    return false;
+  };
+  if (h == nullptr || h == INVALID_HANDLE_VALUE) return fail(ERROR_INVALID_HANDLE);
+  // A console shows the text as UTF-16; anything else gets the bytes.
+  if (IsConsole(h)) {
+    const std::wstring wide = favorites::Widen(text);
+    for (size_t done = 0; done < wide.size();) {
+      DWORD n = 0;
+      const DWORD chunk = static_cast<DWORD>(std::min<size_t>(wide.size() - done, 8192));
+      if (!WriteConsoleW(h, wide.data() + done, chunk, &n, nullptr)) {
+        return fail(GetLastError());
+      }
+      if (n == 0) return fail(ERROR_WRITE_FAULT);
+      done += n;
+    }
+    return true;
+  }
+  while (!text.empty()) {
+    DWORD n = 0;
+    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(text.size(), 1 << 30));
+    if (!WriteFile(h, text.data(), chunk, &n, nullptr)) return fail(GetLastError());
+    if (n == 0) return fail(ERROR_WRITE_FAULT);
+    text.remove_prefix(n);
+  }
+  return true;
+}
+
+long long NowMilliseconds() { return static_cast<long long>(GetTickCount64()); }
+
+void SetInterruptText(std::string_view text) {
+  {
+    std::lock_guard<std::mutex> lock(interrupt_mutex);
+    interrupt_length = std::min(text.size(), sizeof interrupt_text);
+    std::memcpy(interrupt_text, text.data(), interrupt_length);
+  }
+  static bool installed = false;
+  if (!installed && !text.empty()) {
+    installed = true;
+    SetConsoleCtrlHandler(OnInterrupt, TRUE);
+  }
+}
+
+std::string FolderProblem(const std::string& dir) {
+  const std::wstring native = favorites::Win32Path(dir.empty() ? "/" : dir);
+  const DWORD attributes = GetFileAttributesW(native.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    return favorites::SystemMessage(GetLastError());
+  }
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    return favorites::SystemMessage(ERROR_DIRECTORY);
+  }
+  WIN32_FIND_DATAW data;
+  const HANDLE h = FindFirstFileExW(favorites::Win32Path(dir + "/*").c_str(),
+                                    FindExInfoBasic, &data,
+                                    FindExSearchNameMatch, nullptr, 0);
+  if (h == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    // An empty drive root matches nothing, not even ".".
+    return error == ERROR_FILE_NOT_FOUND ? "" : favorites::SystemMessage(error);
+  }
+  FindClose(h);
+  return "";
+}
+
+// ERROR_NO_DATA on Windows; wine says ERROR_PIPE_NOT_CONNECTED, and a pipe
+// that is already gone gives ERROR_BROKEN_PIPE.
+bool IsClosedPipe(int code) {
+  return code == ERROR_NO_DATA || code == ERROR_PIPE_NOT_CONNECTED ||
+         code == ERROR_BROKEN_PIPE;
+}
+
+// With the status that a POSIX shell shows for the same end (128 + SIGPIPE).
+void EndForClosedPipe() { ExitProcess(141); }
+
+}  // namespace console
