@@ -9,6 +9,11 @@
 #   ./dev.sh package   build, validate the desktop files, make the .deb
 #   ./dev.sh sanitize  build with AddressSanitizer and UBSan, run every test
 #   ./dev.sh fuzz [SECONDS]  build the fuzzers with clang, run each a while
+#   ./dev.sh windows         cross-build pindrel-cli.exe for 64-bit Windows with
+#                            mingw-w64, and its MSI and zip (build-win/)
+#   ./dev.sh windows-test    the same, then every test of that build under wine
+#   ./dev.sh windows-bench   the benchmark of the Windows build under wine, on
+#                            a 10,000-shortcut tree unless told otherwise
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -35,6 +40,48 @@ build() {
   cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   cmake --build "$BUILD_DIR" -j"$(nproc)"
 }
+
+WIN_BUILD_DIR=${WIN_BUILD_DIR:-build-win}
+# The posix-thread mingw-w64 compilers, GoogleTest's sources, wine to run the
+# tests, and wixl for the installer. None of the Linux build's libraries.
+WIN_PACKAGES=(cmake make mingw-w64 googletest wine wine64 msitools wixl)
+
+# Wine with the Windows build's own prefix and home (build-win/wine).
+wine_run() { cmake/wine-run "$WIN_BUILD_DIR" "$@"; }
+
+windows_configure() {
+  PACKAGES=()
+  install_missing "${WIN_PACKAGES[@]}"
+  local werror=()
+  [ "${PINDREL_WERROR:-}" = 1 ] && werror=(-DCMAKE_COMPILE_WARNING_AS_ERROR=ON)
+  cmake -S . -B "$WIN_BUILD_DIR" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+    -DCMAKE_BUILD_TYPE=Release "${werror[@]}" >/dev/null
+}
+
+windows_build() {
+  cmake --build "$WIN_BUILD_DIR" -j"$(nproc)"
+  cmake --build "$WIN_BUILD_DIR" --target windows-packages
+}
+
+# A wine server that stays up for every test, stopped when the script ends.
+# The prefix is set up (wineboot) in the background while the build runs.
+wine_start() {
+  mkdir -p "$WIN_BUILD_DIR/wine/prefix"
+  wine_run wineserver -p >/dev/null 2>&1 </dev/null
+  trap wine_stop EXIT
+  wine_run wineboot -i >/dev/null 2>&1 </dev/null &
+  WINEBOOT_PID=$!
+}
+
+# Wine's own services start with its first program and keep whatever they
+# inherit: start them now, holding nothing of CTest's, or CTest waits for
+# them for ever.
+wine_ready() {
+  wait "$WINEBOOT_PID" || true
+  wine_run wine cmd /c exit >/dev/null 2>&1 </dev/null
+}
+
+wine_stop() { wine_run wineserver -k >/dev/null 2>&1 || true; }
 
 # Every sanitizer report fails the run.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
@@ -106,8 +153,30 @@ case "${1:-}" in
       fi
     done
     ;;
+  windows)
+    windows_configure
+    windows_build
+    ls "$PWD/$WIN_BUILD_DIR"/bin/pindrel-cli.exe "$PWD/$WIN_BUILD_DIR"/pindrel-*-win64.*
+    ;;
+  windows-test)
+    windows_configure
+    wine_start
+    windows_build
+    wine_ready
+    (cd "$WIN_BUILD_DIR" && ctest --output-on-failure -j"$(nproc)")
+    ;;
+  windows-bench)
+    windows_configure
+    wine_start
+    windows_build
+    wine_ready
+    args=("${@:2}")
+    [ ${#args[@]} -eq 0 ] && args=(--shortcuts 10000 --folders 330 --depth 6)
+    wine_run "$WIN_BUILD_DIR/bin/pindrel-bench.exe" "${args[@]}"
+    ;;
   *)
     echo "usage: ./dev.sh run | test | bench [--shortcuts N --folders F --depth D --runs R] | package | sanitize | fuzz [SECONDS]" >&2
+    echo "       ./dev.sh windows | windows-test | windows-bench [--shortcuts N ...]" >&2
     exit 2
     ;;
 esac

@@ -16,8 +16,11 @@ bool LoadCodePageTable(int number, std::array<char32_t, 128>* high) {
     // some best-fit character.
     const int n = MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS, &in, 1,
                                       out, 4);
+    // Windows fills the holes of some code pages with private-use
+    // characters: they stand for no character either.
+    const bool mapped = n == 1 && (out[0] < 0xE000 || out[0] > 0xF8FF);
     (*high)[static_cast<size_t>(byte - 0x80)] =
-        n == 1 ? static_cast<char32_t>(out[0]) : U'\uFFFD';
+        mapped ? static_cast<char32_t>(out[0]) : U'\uFFFD';
   }
   return true;
 }

@@ -25,7 +25,9 @@ using pindrel_testing::TempDir;
 using pindrel_testing::WriteFile;
 
 constexpr const char* kPage =
-    "<html><head><title>My Favorites</title>\r\n</head>\r\n"
+    "<html><head><title>My Favorites</title>\r\n"
+    "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\r\n"
+    "</head>\r\n"
     "<p><font size=5><strong>Miscellaneous</strong></font></p>\r\n"
     "<p><a href=\"https://a.example/\">a</a></p>\r\n</body></html>\r\n";
 

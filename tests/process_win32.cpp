@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "process.h"
+#include "testing.h"
 #include "testing_win32.h"
 #include "win32_text.h"
 

@@ -42,13 +42,16 @@ std::string ReadFile(const std::string& path);
 void MakeDirs(const std::string& path);
 // How many file descriptors the process has open (POSIX builds only).
 int OpenFdCount();
+// A path that CMake wrote into a test as this system names it: unchanged,
+// but for a Linux path when the tests run under wine.
+std::string FromBuildMachine(const std::string& path);
 // The names that one search of `disk` delivers, in its order.
 std::vector<std::string> Collect(favorites::Disk& disk,
                                  const std::string& pattern, int attrs);
 // The listing of a Scan of `root` with the machine's own disk.
 std::vector<std::string> ScanWithSystemDisk(const std::string& root);
-// True when `text` is well-formed UTF-8, as the C library's strict decoder
-// (iconv) judges it: no stray or missing continuation bytes, no overlong
+// True when `text` is well-formed UTF-8, as the system's strict decoder
+// (iconv, or MultiByteToWideChar on Windows) judges it: no stray or missing continuation bytes, no overlong
 // forms, no surrogates, nothing past U+10FFFF.
 bool StrictUtf8(const std::string& text);
 // A shortcut file's usual text, CR LF line ends.

@@ -52,6 +52,8 @@ std::string ReadFile(const std::string& path) {
   return s.str();
 }
 
+std::string FromBuildMachine(const std::string& path) { return path; }
+
 int OpenFdCount() {
   int count = 0;
   for ([[maybe_unused]] const auto& entry :

@@ -264,6 +264,13 @@ std::string ReadFile(const std::string& path) {
   return bytes;
 }
 
+// The system's own strict decoder judges it.
+bool StrictUtf8(const std::string& text) {
+  return text.empty() ||
+         MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),
+                             static_cast<int>(text.size()), nullptr, 0) > 0;
+}
+
 bool NothingHolds(const std::string& path) {
   const HANDLE h = CreateFileW(Native(path).c_str(), GENERIC_READ, 0, nullptr,
                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);

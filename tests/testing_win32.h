@@ -35,10 +35,6 @@ bool SetAttributes(const std::string& path, DWORD attributes);
 // none can be made here.
 bool MakeFolderLink(const std::string& target, const std::string& at);
 
-// A path that CMake wrote into a test (a Linux path, when the tests run
-// under wine) as this system names it.
-std::string FromBuildMachine(const std::string& path);
-
 // Another process that holds the file or folder `path` open for reading
 // and shares it for reading only (`exclusive`: not at all), so that nobody
 // can write it (or open it), until this object goes.
