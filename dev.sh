@@ -67,6 +67,7 @@ windows_build() {
 # The prefix is set up (wineboot) in the background while the build runs.
 wine_start() {
   mkdir -p "$WIN_BUILD_DIR/wine/prefix"
+  wine_stop  # a server left by an interrupted run is not persistent
   wine_run wineserver -p >/dev/null 2>&1 </dev/null
   trap wine_stop EXIT
   wine_run wineboot -i >/dev/null 2>&1 </dev/null &

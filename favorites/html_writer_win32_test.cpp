@@ -188,6 +188,38 @@ TEST(SystemOutput, CharacterDevicesAreToldApart) {
   EXPECT_TRUE(NothingHolds(dir / "f.htm"));
 }
 
+// Standard output that is a console gets the bytes as the text they spell,
+// also where one character's bytes come in two writes, as they do where a
+// line fills a block. Needs a console: under wine, a terminal to run in.
+TEST(SystemOutput, AConsoleShowsTheTextTheBytesSpell) {
+  const HANDLE console = CreateConsoleScreenBuffer(
+      GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+      CONSOLE_TEXTMODE_BUFFER, nullptr);
+  if (console == INVALID_HANDLE_VALUE) {
+    GTEST_SKIP() << "no console here; under wine, run this in a terminal";
+  }
+  {
+    StdoutSetTo to_console(console);
+    int code = 0;
+    std::unique_ptr<OutputFile> out = SystemOutput().Create("", &code);
+    ASSERT_NE(out, nullptr) << code;
+    EXPECT_TRUE(out->IsCharDevice());
+    EXPECT_EQ(out->Write("caf\xC3"), 0);
+    EXPECT_EQ(out->Write("\xA9 \xCE\xA9 \xF0\x9F"), 0);
+    EXPECT_EQ(out->Write("\x98\x80 \xFF.\r\n"), 0);
+    EXPECT_EQ(out->Close(), 0);
+  }
+  std::wstring shown(12, L' ');
+  DWORD n = 0;
+  ASSERT_TRUE(ReadConsoleOutputCharacterW(console, shown.data(),
+                                          static_cast<DWORD>(shown.size()),
+                                          COORD{0, 0}, &n));
+  CloseHandle(console);
+  shown.resize(n);
+  // Each half of the emoji takes a cell of its own.
+  EXPECT_EQ(shown, L"caf\u00e9 \u03a9 \U0001F600 \uFFFD.");
+}
+
 // Dropping a file without Close() releases it too.
 TEST(SystemOutput, ReleasedFilesAreLetGo) {
   TempDir dir;
