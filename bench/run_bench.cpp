@@ -61,6 +61,12 @@ std::string MakeWorkFolder() {
   return "";
 }
 
+double Best(const std::vector<Sample>& samples) {
+  double best = samples.front().seconds;
+  for (const Sample& s : samples) best = std::min(best, s.seconds);
+  return best;
+}
+
 long Arg(int argc, char** argv, const char* name, long fallback) {
   for (int i = 1; i + 1 < argc; ++i) {
     if (std::strcmp(argv[i], name) == 0) return std::atol(argv[i + 1]);
@@ -113,10 +119,6 @@ int main(int argc, char** argv) {
     exported.push_back(Run({PINDREL_CLI, "export", tree, out}, ""));
   }
   const double st = Median(start).seconds;
-  const Sample fs = Median(floor_scan), s = Median(scan);
-  const Sample fp = Median(floor_page), p = Median(page);
-  const Sample fp128 = Median(floor_page128);
-  const Sample fe = Median(floor_export), e = Median(exported);
   const Sample s_small = Run({PINDREL_CLI, "scan", small}, out);
   const Sample p_small = Run({PINDREL_CLI, "generate", small, out}, "");
   const Sample e_small = Run({PINDREL_CLI, "export", small, out}, "");
@@ -128,22 +130,30 @@ int main(int argc, char** argv) {
   auto net = [st](double pindrel, double floor) {
     return floor > st ? (pindrel - st) / (floor - st) : 0.0;
   };
+  // The best runs, too: on a busy machine the fastest run of each side is
+  // the one least disturbed by others.
   std::printf("starting a process that does nothing: %.3f s\n", st);
-  std::printf("%-10s %9s %9s %7s %7s %12s\n", "command", "floor s", "pindrel s",
-              "ratio", "net", "peak RSS");
-  std::printf("%-10s %9.3f %9.3f %7.2f %7.2f %8.1f MiB\n", "scan", fs.seconds,
-              s.seconds, s.seconds / fs.seconds, net(s.seconds, fs.seconds),
-              static_cast<double>(s.max_rss_kib) / 1024);
-  std::printf("%-10s %9.3f %9.3f %7.2f %7.2f %8.1f MiB\n", "generate", fp.seconds,
-              p.seconds, p.seconds / fp.seconds, net(p.seconds, fp.seconds),
-              static_cast<double>(p.max_rss_kib) / 1024);
+  std::printf("%-10s %9s %9s %7s %7s %7s %12s\n", "command", "floor s", "pindrel s",
+              "ratio", "net", "best", "peak RSS");
+  auto row = [&](const char* command, const std::vector<Sample>& floor,
+                 const std::vector<Sample>& pindrel, const char* note) {
+    const Sample f = Median(floor), p = Median(pindrel);
+    std::printf("%-10s %9.3f %9.3f %7.2f %7.2f %7.2f ", command, f.seconds,
+                p.seconds, p.seconds / f.seconds, net(p.seconds, f.seconds),
+                Best(pindrel) / Best(floor));
+    if (note != nullptr) {
+      std::printf("  %s\n", note);
+    } else if (p.max_rss_kib > 0) {
+      std::printf("%8.1f MiB\n", static_cast<double>(p.max_rss_kib) / 1024);
+    } else {
+      std::printf("%12s\n", "-");  // where the system does not tell
+    }
+  };
+  row("scan", floor_scan, scan, nullptr);
+  row("generate", floor_page, page, nullptr);
   // The page goes out in 128-byte blocks by design; this floor does the same.
-  std::printf("%-10s %9.3f %9.3f %7.2f %7.2f   (floor writing 128-byte blocks too)\n",
-              "generate", fp128.seconds, p.seconds, p.seconds / fp128.seconds,
-              net(p.seconds, fp128.seconds));
-  std::printf("%-10s %9.3f %9.3f %7.2f %7.2f %8.1f MiB\n", "export", fe.seconds,
-              e.seconds, e.seconds / fe.seconds, net(e.seconds, fe.seconds),
-              static_cast<double>(e.max_rss_kib) / 1024);
+  row("generate", floor_page128, page, "(floor writing 128-byte blocks too)");
+  row("export", floor_export, exported, nullptr);
 #ifdef PINDREL_WINDOW_SCAN
   // The window's Scan, a whole process each time like the command line's.
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
@@ -151,16 +161,18 @@ int main(int argc, char** argv) {
   for (int i = 0; i < runs; ++i) {
     window.push_back(Run({PINDREL_WINDOW_SCAN, tree}, out));
   }
-  const Sample w = Median(window);
+  const Sample s = Median(scan), w = Median(window);
   std::printf("%-10s %9.3f %9.3f %7.2f %8.1f MiB   (window Scan against pindrel-cli scan)\n",
               "window", s.seconds, w.seconds, w.seconds / s.seconds,
               static_cast<double>(w.max_rss_kib) / 1024);
 #endif
-  std::printf("peak RSS with a tenth of the shortcuts, same folders: scan %.1f MiB, "
-              "generate %.1f MiB, export %.1f MiB\n",
-              static_cast<double>(s_small.max_rss_kib) / 1024,
-              static_cast<double>(p_small.max_rss_kib) / 1024,
-              static_cast<double>(e_small.max_rss_kib) / 1024);
+  if (s_small.max_rss_kib > 0) {  // where the system tells
+    std::printf("peak RSS with a tenth of the shortcuts, same folders: scan %.1f MiB, "
+                "generate %.1f MiB, export %.1f MiB\n",
+                static_cast<double>(s_small.max_rss_kib) / 1024,
+                static_cast<double>(p_small.max_rss_kib) / 1024,
+                static_cast<double>(e_small.max_rss_kib) / 1024);
+  }
   std::printf("output: listing %llu bytes, page %llu bytes, bookmarks %llu bytes\n",
               static_cast<unsigned long long>(scan_bytes),
               static_cast<unsigned long long>(page_bytes),

@@ -57,16 +57,18 @@ std::string ReadShortcutURL(const std::string& path, std::string* problem) {
   DWORD error = 0;
   while (have < limit) {
     if (have == bytes.size()) bytes.resize(std::min(bytes.size() * 2, limit));
+    const DWORD asked = static_cast<DWORD>(bytes.size() - have);
     DWORD n = 0;
-    if (!ReadFile(h, bytes.data() + have, static_cast<DWORD>(bytes.size() - have),
-                  &n, nullptr)) {
+    if (!ReadFile(h, bytes.data() + have, asked, &n, nullptr)) {
       // An error after some data ends the data there.
       error = GetLastError();
       if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) error = 0;
       break;
     }
-    if (n == 0) break;
     have += n;
+    // A file on disk that gives less than asked has ended: one read, not
+    // two, for a small shortcut.
+    if (n == 0 || (type == FILE_TYPE_DISK && n < asked)) break;
   }
   CloseHandle(h);
   if (error != 0) {
