@@ -119,9 +119,11 @@ case "${1:-}" in
       echo "Opening the window (Pindrel) on examples/favorites..."
       exec "$BUILD_DIR/ui/pindrel" "$PWD/examples/favorites"
     fi
-    echo "The window needs a display (an X11 or Wayland session), and there is"
-    echo "none here. Open the page in a browser instead: xdg-open $page"
-    echo "(in a desktop session), or list the tree: $BUILD_DIR/cli/pindrel-cli scan examples/favorites"
+    echo "The window needs a display (an X11 or Wayland session); there is none here."
+    echo "Open the page in a browser instead, for example:"
+    echo "  xdg-open $page"
+    echo "or list the shortcuts in the terminal:"
+    echo "  $BUILD_DIR/cli/pindrel-cli scan examples/favorites"
     ;;
   test)
     build
