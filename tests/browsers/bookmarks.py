@@ -602,12 +602,14 @@ def compare(expected, got, browser=None):
     another title or URL, missing or unexpected: each is named with the
     folder path it concerns (titles joined by "/"; "/" is the top level).
     URLs of `expected` are taken in the form `browser` stores them (see
-    browser_url)."""
+    browser_url); without a browser they are compared as they stand."""
     report = []
     missing = []  # _Place of expected nodes not found where they belong
     extra = []  # _Place of nodes of `got` not matched
 
     def expected_key(node):
+        if browser is None:
+            return _key(node)
         return _key(node, lambda url: browser_url(url, browser))
 
     def level(exp, got_nodes, path):
