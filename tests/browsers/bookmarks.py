@@ -29,7 +29,6 @@ import sqlite3
 import subprocess
 import tempfile
 import time
-import urllib.parse
 
 IMPORT_TIMEOUT = 60.0  # seconds from start to a finished import
 STOP_TIMEOUT = 10.0  # seconds a browser gets to end after SIGTERM
@@ -46,7 +45,7 @@ class Imported:
         self.browser = browser  # "firefox" or "chromium"
         self.tree = tree  # the normal form, from the file's top level on
         self.elsewhere = elsewhere  # {root name: tree} of other roots' items
-        self.seconds = seconds  # from the browser's start to the import
+        self.seconds = seconds  # from the start until the import was seen
         self.work = work  # profile, log and home of this run
 
 
@@ -90,6 +89,11 @@ class _BrowserProcess:
         self._children_before = {
             pid for pid, (ppid, _, _) in _process_table().items() if ppid == me
         }
+        # Chromium puts a socket into TMPDIR, and a socket's path is short
+        # (108 bytes): the work folder may lie too deep for it.
+        self._tmp = tempfile.mkdtemp(
+            prefix="pindrel-", dir="/tmp" if os.path.isdir("/tmp") else None)
+        env = dict(env, TMPDIR=self._tmp)
         self._log = open(log_path, "wb")
         try:
             self.proc = subprocess.Popen(
@@ -97,12 +101,14 @@ class _BrowserProcess:
                 stderr=subprocess.STDOUT, start_new_session=True)
         except OSError as e:
             self._log.close()
+            shutil.rmtree(self._tmp, ignore_errors=True)
             raise ImportFailed(f"{name}: cannot start {argv[0]}: {e}") from e
         self.started = time.monotonic()
 
-    def wait_for(self, done, what, timeout):
+    def wait_for(self, done, what, timeout, hint=""):
         """Polls `done()` until it returns something true, and returns that.
-        Raises ImportFailed when the browser ends first or time runs out."""
+        Raises ImportFailed when the browser ends first or time runs out
+        (then with `hint`, when given)."""
         deadline = self.started + timeout
         while True:
             result = done()
@@ -116,7 +122,7 @@ class _BrowserProcess:
             if time.monotonic() >= deadline:
                 raise ImportFailed(
                     f"{self.name}: no end of {what} within {timeout:g} s"
-                    f"{self.log_tail()}")
+                    f"{hint}{self.log_tail()}")
             time.sleep(0.1)
 
     def log_tail(self, lines=15):
@@ -194,6 +200,7 @@ class _BrowserProcess:
                                        "survived SIGKILL")
         finally:
             self._log.close()
+            shutil.rmtree(self._tmp, ignore_errors=True)
 
 
 def _private_env(work):
@@ -207,12 +214,10 @@ def _private_env(work):
         "XDG_CONFIG_HOME": os.path.join(home, ".config"),
         "XDG_CACHE_HOME": os.path.join(home, ".cache"),
         "XDG_DATA_HOME": os.path.join(home, ".local", "share"),
-        "TMPDIR": os.path.join(work, "tmp"),
         "MOZ_CRASHREPORTER_DISABLE": "1",
         "LANG": "C.UTF-8",
     })
-    for key in ("HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME",
-                "TMPDIR"):
+    for key in ("HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"):
         os.makedirs(env[key], exist_ok=True)
     return env
 
@@ -415,8 +420,9 @@ def import_chromium(bookmarks_html, work=None, timeout=IMPORT_TIMEOUT):
         # An import that adds nothing changes nothing, and then Chromium
         # never writes the file: only the time limit ends the wait.
         data = browser.wait_for(
-            written, f"the import (Chromium writes {bookmarks_json} only "
-            "when the import added something)", timeout)
+            written, "the bookmarks import", timeout,
+            hint=f" (Chromium writes {bookmarks_json} only once an import "
+            "has added something)")
         seconds = time.monotonic() - browser.started
     finally:
         browser.stop()
@@ -623,7 +629,8 @@ def compare(expected, got, browser=None):
                         level(e["children"], g["children"],
                               path + (e["title"],))
                 continue
-            missing.extend(_Place(path, i, exp[i], a[i]) for i in range(i1, i2))
+            missing.extend(_Place(path, i, exp[i], a[i])
+                           for i in range(i1, i2))
             extra.extend(_Place(path, j, got_nodes[j], b[j])
                          for j in range(j1, j2))
 

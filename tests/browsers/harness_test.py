@@ -62,7 +62,8 @@ class BrowserUrlTest(unittest.TestCase):
              "mailto:a@b.c?subject=a&body=b%20c"),
             ("data:text/html,<b>x</b>", both, "data:text/html,<b>x</b>"),
             # Where the two differ.
-            ("https://example.com/p|q", ("firefox",), "https://example.com/p|q"),
+            ("https://example.com/p|q", ("firefox",),
+             "https://example.com/p|q"),
             ("https://example.com/p|q", ("chromium",),
              "https://example.com/p%7Cq"),
             ("file://localhost/etc/hosts", ("firefox",), "file:///etc/hosts"),
@@ -113,7 +114,8 @@ class CompareTest(unittest.TestCase):
              ["unexpected: link 'x' <https://x/> in /B at position 2"]),
             ("wrong nesting",
              [folder("A", a1, a2), folder("B", folder("A1", deep), b1), top],
-             ["nesting: folder 'A1' (1 links below) is in /B, expected in /A"]),
+             ["nesting: folder 'A1' (1 links below) is in /B, expected in "
+              "/A"]),
             ("order",
              [folder("A", folder("A1", deep), a2, a1), folder("B", b1), top],
              ["order: in /A, link 'a2' <https://example.com/a2> is at "
@@ -280,8 +282,10 @@ class BrowserImportTest(unittest.TestCase):
         empty = os.path.join(self.work, "empty.html")
         with open(empty, "w", encoding="utf-8") as f:
             f.write("<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<DL><p>\n</DL><p>\n")
-        with self.assertRaisesRegex(bookmarks.ImportFailed,
-                                    r"no end of the import .* within 8 s"):
+        with self.assertRaisesRegex(
+                bookmarks.ImportFailed,
+                r"no end of the bookmarks import within 8 s \(Chromium "
+                r"writes .*Bookmarks only once an import has added something"):
             bookmarks.import_chromium(empty, work=self.work, timeout=8)
         self.assertEqual([], _our_children())
 

@@ -124,8 +124,10 @@ def tricky_tree():
         "Zeta": {"x.url": Shortcut("https://example.com/zeta")},
         "Skipped shortcuts": {
             "Good.url": Shortcut("https://example.com/good"),
-            "No key.url": Shortcut(body=b"[InternetShortcut]\r\nIconIndex=0\r\n"),
-            "Empty value.url": Shortcut(body=b"[InternetShortcut]\r\nURL=\r\n"),
+            "No key.url": Shortcut(
+                body=b"[InternetShortcut]\r\nIconIndex=0\r\n"),
+            "Empty value.url": Shortcut(
+                body=b"[InternetShortcut]\r\nURL=\r\n"),
             "Other section.url": Shortcut(
                 body=b"[Other]\r\nURL=https://example.com/other\r\n"),
             "Empty file.url": Shortcut(body=b""),
