@@ -131,6 +131,9 @@ def tricky_tree():
             "Other section.url": Shortcut(
                 body=b"[Other]\r\nURL=https://example.com/other\r\n"),
             "Empty file.url": Shortcut(body=b""),
+            # Nothing below is exported, so the folder is left out.
+            "Only broken": {"Broken.url": Shortcut(
+                body=b"[InternetShortcut]\r\nURL=\r\n")},
         },
     }
 
