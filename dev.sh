@@ -16,6 +16,8 @@
 #                      check the .deb with lintian
 #   ./dev.sh sanitize  build with AddressSanitizer and UBSan, run every test
 #   ./dev.sh fuzz [SECONDS]  build the fuzzers with clang, run each a while
+#   ./dev.sh browsers  build pindrel-cli, prove its bookmarks export with real
+#                      headless Firefox ESR and Chromium
 #   ./dev.sh deps [--all] [PACKAGE...]  install what is missing of the build's
 #                      packages (--all: and of every tool above) and of these
 #
@@ -28,6 +30,7 @@ PACKAGE_DIR=${PACKAGE_DIR:-build-deb}
 PACKAGES=(cmake g++ make libgtest-dev libgmock-dev qt6-base-dev fonts-liberation2)
 PACKAGE_TOOLS=(desktop-file-utils appstream dpkg-dev file lintian)
 FUZZ_TOOLS=(clang libclang-rt-14-dev)
+BROWSER_TOOLS=(firefox-esr chromium python3 util-linux)
 
 # Runs a command as root: directly when we are root, else through sudo.
 as_root() {
@@ -213,18 +216,25 @@ case "${1:-}" in
       fi
     done
     ;;
+  browsers)
+    install_missing "${BROWSER_TOOLS[@]}"
+    configure build-browsers -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DPINDREL_BUILD_UI=OFF -DPINDREL_BROWSER_TESTS=ON
+    cmake --build build-browsers -j"$(nproc)" --target pindrel-cli
+    (cd build-browsers && ctest --output-on-failure -L browsers)
+    ;;
   deps)
     shift
     extra=()
     if [ "${1:-}" = --all ]; then
       shift
-      extra=("${PACKAGE_TOOLS[@]}" "${FUZZ_TOOLS[@]}")
+      extra=("${PACKAGE_TOOLS[@]}" "${FUZZ_TOOLS[@]}" "${BROWSER_TOOLS[@]}")
     fi
     install_missing "${extra[@]}" "$@"
     ;;
   *)
     echo "usage: ./dev.sh run | test | bench [--shortcuts N --folders F --depth D --runs R]" \
-      "| install [PREFIX] | uninstall | package | sanitize | fuzz [SECONDS]" \
+      "| install [PREFIX] | uninstall | package | sanitize | fuzz [SECONDS] | browsers" \
       "| deps [--all] [PACKAGE...]" >&2
     exit 2
     ;;
