@@ -4,65 +4,101 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMessageBox>
-#include <QPointer>
 #include <QScreen>
 #include <QShowEvent>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include "native_string.h"
 #include "texts.h"
 
 namespace {
 
-// How much the frame adds around `window`'s client area; before the window
-// manager has framed it, what it adds around another visible window.
-QMargins FrameMargins(const QWidget* window) {
-  auto margins = [](const QWidget* w) {
-    const QRect frame = w->frameGeometry();
-    const QRect client = w->geometry();
-    return QMargins(client.left() - frame.left(), client.top() - frame.top(),
-                    frame.right() - client.right(),
-                    frame.bottom() - client.bottom());
-  };
-  const QMargins own = margins(window);
+// The frame the window manager has put around `window`; none before it has
+// framed it, or where there is no window manager.
+QMargins OwnFrame(const QWidget* window) {
+  const QWindow* handle = window->windowHandle();
+  return handle != nullptr ? handle->frameMargins() : QMargins();
+}
+
+// The frame `window` has, or else the one it will most likely get: that of
+// another window that is up.
+QMargins ForeseenFrame(const QWidget* window) {
+  const QMargins own = OwnFrame(window);
   if (!own.isNull()) return own;
   for (const QWidget* other : QApplication::topLevelWidgets()) {
-    if (other != window && other->isVisible() && !other->isMinimized()) {
-      const QMargins seen = margins(other);
+    if (other != window && other->isVisible()) {
+      const QMargins seen = OwnFrame(other);
       if (!seen.isNull()) return seen;
     }
   }
   return own;
 }
 
-void MoveToCentre(QWidget* window) {
+// Puts `window`, framed by `frame`, in the middle of its screen.
+void MoveToCentre(QWidget* window, QMargins frame) {
   const QScreen* screen = window->screen();
   if (screen == nullptr) screen = QGuiApplication::primaryScreen();
   if (screen == nullptr) return;
-  const QMargins frame = FrameMargins(window);
   const QSize outer = window->size().grownBy(frame);
   const QRect area = screen->availableGeometry();
   // Halves rounded alike on both axes: the gaps left and right (above and
   // below) differ by at most the one pixel an odd difference leaves.
-  const QPoint top_left(area.left() + (area.width() - outer.width()) / 2,
-                        area.top() + (area.height() - outer.height()) / 2);
-  // move() places the frame's corner, wherever the frame turns out to be.
-  if (window->frameGeometry().topLeft() != top_left) window->move(top_left);
+  const QPoint client(area.left() + (area.width() - outer.width()) / 2 + frame.left(),
+                      area.top() + (area.height() - outer.height()) / 2 + frame.top());
+  // The client area's place, not the frame's: X window managers take a
+  // frame's place differently before and after they have framed a window.
+  if (window->geometry().topLeft() != client) {
+    window->setGeometry(QRect(client, window->size()));
+  }
 }
 
-// The window manager frames a new window a little after it shows; look a
-// few times, then centre once more if the frame is not what was foreseen.
-void CentreOnceFramed(QWidget* window, QMargins foreseen, int tries) {
-  QTimer::singleShot(20, window, [window, foreseen, tries] {
-    const QRect frame = window->frameGeometry();
-    if (frame != window->geometry()) {
-      if (frame.size() != window->size().grownBy(foreseen)) MoveToCentre(window);
-    } else if (tries > 1) {
-      CentreOnceFramed(window, foreseen, tries - 1);
+// The window manager frames a window a little after it shows. Watches for
+// that from the moment `window` shows, for two seconds at most (there may be
+// no window manager), and centres the window once more if its frame is not
+// the one foreseen.
+class FrameWatch : public QObject {
+ public:
+  FrameWatch(QWidget* window, QMargins foreseen)
+      : QObject(window), window_(window), foreseen_(foreseen) {
+    connect(&timer_, &QTimer::timeout, this, &FrameWatch::Look);
+    if (window->isVisible()) {
+      timer_.start(kInterval);
+    } else {
+      window->installEventFilter(this);
     }
-  });
-}
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Show) {
+      window_->removeEventFilter(this);
+      timer_.start(kInterval);
+    }
+    return false;
+  }
+
+ private:
+  static constexpr int kInterval = 20;  // milliseconds
+  static constexpr int kLooks = 100;
+
+  void Look() {
+    const QMargins frame = OwnFrame(window_);
+    if (!frame.isNull()) {
+      if (frame != foreseen_) MoveToCentre(window_, frame);
+    } else if (++looks_ < kLooks) {
+      return;
+    }
+    timer_.stop();
+    deleteLater();
+  }
+
+  QWidget* window_;
+  QMargins foreseen_;
+  QTimer timer_;
+  int looks_ = 0;
+};
 
 // A message box that centres itself on the screen as it shows.
 class CentredMessageBox : public QMessageBox {
@@ -102,8 +138,9 @@ QIcon ApplicationIcon() {
 }
 
 void CentreOnScreen(QWidget* window) {
-  MoveToCentre(window);
-  CentreOnceFramed(window, FrameMargins(window), 10);
+  const QMargins frame = ForeseenFrame(window);
+  MoveToCentre(window, frame);
+  new FrameWatch(window, frame);  // owned by the window
 }
 
 void AppMessages::ShowInformation(std::string_view text) {

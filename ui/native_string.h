@@ -14,7 +14,9 @@ inline std::string Native(const QString& text) {
 }
 
 // Bytes from the core as text to show; bytes that do not decode show as
-// replacement characters.
+// replacement characters. The one place where the window turns the core's
+// bytes (listing lines, paths, error messages) into text, so the one place
+// to change when the core names the encoding of its bytes.
 inline QString Shown(std::string_view bytes) {
   return QFile::decodeName(
       QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
