@@ -9,6 +9,8 @@
 #   ./dev.sh package   build, validate the desktop files, make the .deb
 #   ./dev.sh sanitize  build with AddressSanitizer and UBSan, run every test
 #   ./dev.sh fuzz [SECONDS]  build the fuzzers with clang, run each a while
+#   ./dev.sh browsers  build pindrel-cli, prove its bookmarks export with real
+#                    headless Firefox ESR and Chromium
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -106,8 +108,15 @@ case "${1:-}" in
       fi
     done
     ;;
+  browsers)
+    install_missing firefox-esr chromium python3 util-linux
+    cmake -S . -B build-browsers -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DPINDREL_BUILD_UI=OFF -DPINDREL_BROWSER_TESTS=ON >/dev/null
+    cmake --build build-browsers -j"$(nproc)" --target pindrel-cli
+    (cd build-browsers && ctest --output-on-failure -L browsers)
+    ;;
   *)
-    echo "usage: ./dev.sh run | test | bench [--shortcuts N --folders F --depth D --runs R] | package | sanitize | fuzz [SECONDS]" >&2
+    echo "usage: ./dev.sh run | test | bench [--shortcuts N --folders F --depth D --runs R] | package | sanitize | fuzz [SECONDS] | browsers" >&2
     exit 2
     ;;
 esac

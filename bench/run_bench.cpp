@@ -80,21 +80,28 @@ int main(int argc, char** argv) {
   const auto scan_bytes = std::filesystem::file_size(out);
   Run({PINDREL_CLI, "generate", tree, out}, "");
   const auto page_bytes = std::filesystem::file_size(out);
+  Run({PINDREL_CLI, "export", tree, out}, "");
+  const auto export_bytes = std::filesystem::file_size(out);
   const std::string files = std::to_string(shortcuts);
 
   std::vector<Sample> floor_scan, scan, floor_page, floor_page128, page;
+  std::vector<Sample> floor_export, exported;
   for (int i = 0; i < runs; ++i) {
     floor_scan.push_back(Run({PINDREL_FLOOR, tree, out, std::to_string(scan_bytes), files}, ""));
     scan.push_back(Run({PINDREL_CLI, "scan", tree}, out));
     floor_page.push_back(Run({PINDREL_FLOOR, tree, out, std::to_string(page_bytes), files}, ""));
     page.push_back(Run({PINDREL_CLI, "generate", tree, out}, ""));
     floor_page128.push_back(Run({PINDREL_FLOOR, tree, out, std::to_string(page_bytes), files, "128"}, ""));
+    floor_export.push_back(Run({PINDREL_FLOOR, tree, out, std::to_string(export_bytes), files}, ""));
+    exported.push_back(Run({PINDREL_CLI, "export", tree, out}, ""));
   }
   const Sample fs = Median(floor_scan), s = Median(scan);
   const Sample fp = Median(floor_page), p = Median(page);
   const Sample fp128 = Median(floor_page128);
+  const Sample fe = Median(floor_export), e = Median(exported);
   const Sample s_small = Run({PINDREL_CLI, "scan", small}, out);
   const Sample p_small = Run({PINDREL_CLI, "generate", small, out}, "");
+  const Sample e_small = Run({PINDREL_CLI, "export", small, out}, "");
 
   std::printf("tree: %ld shortcuts in %ld folders, depth up to %ld; median of %d runs\n",
               shortcuts, folders + 1, depth, runs);
@@ -107,6 +114,8 @@ int main(int argc, char** argv) {
   // The page goes out in 128-byte blocks by design; this floor does the same.
   std::printf("%-10s %9.3f %9.3f %7.2f   (floor writing 128-byte blocks too)\n",
               "generate", fp128.seconds, p.seconds, p.seconds / fp128.seconds);
+  std::printf("%-10s %9.3f %9.3f %7.2f %8.1f MiB\n", "export", fe.seconds,
+              e.seconds, e.seconds / fe.seconds, static_cast<double>(e.max_rss_kib) / 1024);
 #ifdef PINDREL_WINDOW_SCAN
   // The window's Scan, a whole process each time like the command line's.
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
@@ -120,12 +129,14 @@ int main(int argc, char** argv) {
               static_cast<double>(w.max_rss_kib) / 1024);
 #endif
   std::printf("peak RSS with a tenth of the shortcuts, same folders: scan %.1f MiB, "
-              "generate %.1f MiB\n",
+              "generate %.1f MiB, export %.1f MiB\n",
               static_cast<double>(s_small.max_rss_kib) / 1024,
-              static_cast<double>(p_small.max_rss_kib) / 1024);
-  std::printf("output: listing %llu bytes, page %llu bytes\n",
+              static_cast<double>(p_small.max_rss_kib) / 1024,
+              static_cast<double>(e_small.max_rss_kib) / 1024);
+  std::printf("output: listing %llu bytes, page %llu bytes, bookmarks %llu bytes\n",
               static_cast<unsigned long long>(scan_bytes),
-              static_cast<unsigned long long>(page_bytes));
+              static_cast<unsigned long long>(page_bytes),
+              static_cast<unsigned long long>(export_bytes));
   std::error_code ec;
   std::filesystem::remove_all(work, ec);
   return 0;

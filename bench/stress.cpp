@@ -26,17 +26,18 @@ struct Outcome {
   double seconds;
   long max_rss_kib;
   size_t lines;  // of standard output
+  size_t problems;  // lines on standard error
 };
 
 Outcome RunCli(const std::string& cli, const std::string& dir, const std::string& out) {
   pindrel_testing::ProcessOptions options;
   options.out = pindrel_testing::Stdout::kFile;
   options.file = out;
-  options.capture_err = false;
   const pindrel_testing::ProcessResult r =
       pindrel_testing::RunProcess({cli, "scan", dir}, options);
   Outcome o{r.exit_code >= 0 ? r.exit_code : 128 + r.signal, r.seconds,
-            r.max_rss_kib, 0};
+            r.max_rss_kib, 0, 0};
+  for (const char c : r.err) o.problems += c == '\n';
   FILE* f = std::fopen(out.c_str(), "rb");
   for (int c; f && (c = std::fgetc(f)) != EOF;) o.lines += c == '\n';
   if (f) std::fclose(f);
@@ -127,13 +128,15 @@ int main(int argc, char** argv) {
     const char* name;
     std::string dir;
     size_t want_lines;
+    size_t want_problems;  // folders reported as unreadable
   };
   const std::vector<Case> cases = {
-      // Shortcuts are reachable while the path stays under 4096 bytes.
-      {"deep tree", work + "/deep", 0},
-      {"wide folder", work + "/wide", 2u * static_cast<size_t>(wide_entries)},
-      {"link farm", work + "/farm", 3u * static_cast<size_t>(farm_folders)},
-      {"1 GB + random", work + "/huge", 4},
+      // Shortcuts are reachable while the path stays under 4096 bytes; the
+      // first folder beyond is reported, once.
+      {"deep tree", work + "/deep", 0, 1},
+      {"wide folder", work + "/wide", 2u * static_cast<size_t>(wide_entries), 0},
+      {"link farm", work + "/farm", 3u * static_cast<size_t>(farm_folders), 0},
+      {"1 GB + random", work + "/huge", 4, 0},
   };
   std::printf("building the trees in %s ...\n", work.c_str());
   std::fflush(stdout);
@@ -146,7 +149,9 @@ int main(int argc, char** argv) {
   std::printf("%-14s %5s %9s %10s %9s\n", "case", "exit", "seconds", "peak RSS", "lines");
   for (const Case& c : cases) {
     const Outcome o = RunCli(cli, c.dir, work + "/out");
-    const bool fine = o.exit_code == 0 && (c.want_lines == 0 || o.lines == c.want_lines) &&
+    const bool fine = o.exit_code == (c.want_problems > 0 ? 1 : 0) &&
+                      o.problems == c.want_problems &&
+                      (c.want_lines == 0 || o.lines == c.want_lines) &&
                       (c.want_lines != 0 || o.lines > 0);
     ok = ok && fine;
     std::printf("%-14s %5d %9.3f %6.1f MiB %9zu%s\n", c.name, o.exit_code, o.seconds,

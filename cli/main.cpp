@@ -1,135 +1,155 @@
-// pindrel-cli: the favorites listing and page from the command line.
+// pindrel-cli: the favorites listing, page and bookmarks file from the
+// command line.
 
-#include <fcntl.h>
-#include <signal.h>
-#include <time.h>
-#include <unistd.h>
+#include <getopt.h>
 
-#include <cerrno>
-#include <cstring>
+#include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "bookmarks.h"
+#include "code_page.h"
+#include "console.h"
 #include "dir_search.h"
 #include "html_writer.h"
 #include "in_out_error.h"
 #include "output_file.h"
 #include "scan_dir.h"
+#include "text_file.h"
 
 namespace {
 
+using console::Stream;
+
 constexpr std::string_view kUsage =
-    "Usage: pindrel-cli scan DIR\n"
-    "       pindrel-cli generate DIR FILE\n"
-    "       pindrel-cli --help | --version\n";
+    "Usage: pindrel-cli [OPTION]... scan DIR\n"
+    "       pindrel-cli [OPTION]... generate DIR FILE\n"
+    "       pindrel-cli [OPTION]... export DIR FILE\n";
 
 constexpr std::string_view kHelp =
-    "\n"
-    "Lists the Internet Shortcuts (*.url files) of a favorites folder tree, or\n"
-    "writes one HTML page of links grouped by folder.\n"
+    "Lists the Internet Shortcuts (*.url files) of a favorites folder tree,\n"
+    "writes them as one HTML page of links, or exports them as a bookmarks\n"
+    "file that browsers import with their folders. Links to folders inside\n"
+    "the tree are not followed; links out of it are, each folder once.\n"
     "\n"
     "Commands:\n"
-    "  scan DIR           Write the listing of DIR to standard output, LF line\n"
-    "                     ends: for each folder that holds shortcuts a heading\n"
-    "                     line \"*NAME\", then for each shortcut a line with its\n"
-    "                     name and a line \"=  URL\"; indented by 4 spaces a level.\n"
-    "                     The shortcuts directly in DIR get no heading.\n"
-    "  generate DIR FILE  Write the HTML page of DIR to FILE, created or\n"
-    "                     replaced (\"-\" or \"\": standard output), CR LF line\n"
-    "                     ends: a heading per folder that holds shortcuts, a link\n"
-    "                     per shortcut; those directly in DIR under\n"
-    "                     \"Miscellaneous\".\n"
-    "                     Written in 128-byte blocks: after an error the file\n"
-    "                     holds the whole blocks written before it.\n"
-    "  -h, --help         Print this text.\n"
-    "  --version          Print the version.\n"
+    "  scan DIR            list folders, names and URLs on standard output\n"
+    "  generate DIR FILE   write the HTML page to FILE (\"-\": standard output)\n"
+    "  export DIR FILE     write a bookmarks file to FILE (\"-\": standard output)\n"
     "\n"
-    "Order: a folder's subfolders come before its own shortcuts, so DIR's own\n"
-    "shortcuts come last. A folder's entries are sorted by name, byte by byte\n"
-    "with ASCII letters folded to upper case. Folders whose names begin with\n"
-    "\".\" are skipped, shortcuts whose names do are listed. Links to folders\n"
-    "are followed, each folder entered once. Names and URLs are passed on as\n"
-    "bytes, unconverted.\n"
+    "Options:\n"
+    "      --utf8          scan: convert names and URLs that are not UTF-8\n"
+    "      --codepage=N    the Windows code page of such bytes (874, 1250 to\n"
+    "                      1258; default 1252); with scan it implies --utf8\n"
+    "  -h, --help          show this help and exit\n"
+    "  -V, --version       show the version and exit\n"
     "\n"
-    "Shortcuts: the URL is the value of the first URL= line of the first\n"
-    "[InternetShortcut] section. Names match in any case; blanks around them\n"
-    "and one pair of quotes around the value are dropped; a NUL ends a line.\n"
-    "UTF-16 files (with a byte-order mark) are read and their URL given in\n"
-    "UTF-8; a UTF-8 mark is skipped. Only the first 2 MiB of a file are read.\n"
-    "A URL is at most 1023 bytes; \"N/A\" when there is none or the file cannot\n"
-    "be read.\n"
-    "\n"
-    "Exit status: 0 done; 1 an output error (\"pindrel-cli: MESSAGE.\") or a DIR\n"
-    "that cannot be read; 2 a usage error. A reader that closes the pipe early\n"
-    "ends the program quietly, by SIGPIPE (status 141 in the shell). When\n"
-    "standard error is a terminal (and the output goes elsewhere), it shows\n"
-    "progress.\n";
+    "Exit status: 0 done; 1 an output error, or input that could not be read\n"
+    "(each named on standard error); 2 a usage error.\n"
+    "Full documentation: man pindrel-cli\n";
 
-// Returns false if the text could not be written whole.
-bool WriteAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = write(fd, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    text.remove_prefix(static_cast<size_t>(n));
+void Say(std::string_view text) { console::Write(Stream::kErr, text); }
+
+std::string Quoted(const std::string& path) { return "'" + path + "'"; }
+
+// "pindrel-cli: cannot write 'page.htm': No space left on device", or the
+// message of the code where the system gave no words.
+std::string Describe(const favorites::EInOutError& e) {
+  if (e.reason().empty() || e.operation().empty()) {
+    return "pindrel-cli: " + std::string(e.what()) + ".\n";
   }
-  return true;
-}
-
-// Reports a failed output as "pindrel-cli: MESSAGE." and gives the exit
-// status for it.
-int ReportOutputError(const favorites::EInOutError& e) {
-  WriteAll(STDERR_FILENO, "pindrel-cli: " + std::string(e.what()) + ".\n");
-  return 1;
+  const std::string target =
+      e.path().empty() ? std::string("standard output") : Quoted(e.path());
+  return "pindrel-cli: cannot " + e.operation() + " " + target + ": " +
+         e.reason() + "\n";
 }
 
 // Help and version on standard output: a failure to write them is an error.
 int PrintInfo(std::string_view text) {
-  if (WriteAll(STDOUT_FILENO, text)) return 0;
-  if (errno == EPIPE) return 0;  // the reader has gone: nothing to tell
-  return ReportOutputError(
-      favorites::EInOutError(favorites::WindowsErrorFromErrno(errno)));
+  std::string reason;
+  if (console::Write(Stream::kOut, text, &reason)) return 0;
+  Say("pindrel-cli: cannot write standard output: " + reason + "\n");
+  return 1;
 }
 
-// One line on a terminal's stderr, redrawn at most ten times a second.
+int UsageError(std::string_view problem) {
+  Say("pindrel-cli: " + std::string(problem) + "\n");
+  Say(kUsage);
+  Say("Try 'pindrel-cli --help' for more.\n");
+  return 2;
+}
+
+// One line on a terminal's standard error, redrawn at most ten times a
+// second, and erased before any other message and at the end (also on
+// Ctrl+C).
 class Progress {
  public:
-  explicit Progress(bool enabled) : enabled_(enabled) {
-    if (enabled_) next_ = Now() + kInterval;
+  explicit Progress(bool enabled)
+      : enabled_(enabled),
+        // A dumb terminal takes no escape sequence: blank the line instead.
+        erase_(console::TerminalIsDumb()
+                   ? "\r" + std::string(40, ' ') + "\r"
+                   : std::string("\r\x1b[K")) {
+    if (enabled_) next_ = console::NowMilliseconds() + kIntervalMs;
   }
   ~Progress() { Erase(); }
+  Progress(const Progress&) = delete;
+  Progress& operator=(const Progress&) = delete;
 
   void Update(unsigned long folders, unsigned long shortcuts) {
     if (!enabled_) return;
-    const long long now = Now();
+    const long long now = console::NowMilliseconds();
     if (now < next_) return;
-    next_ = now + kInterval;
-    const std::string line = "\r" + std::to_string(folders) + " folders, " +
-                             std::to_string(shortcuts) + " shortcuts\x1b[K";
-    WriteAll(STDERR_FILENO, line);
+    next_ = now + kIntervalMs;
+    std::string line = std::to_string(folders) + " folders, " +
+                       std::to_string(shortcuts) + " shortcuts";
+    if (!shown_) console::SetInterruptText(erase_);
+    Say(erase_ + line);
     shown_ = true;
   }
 
   void Erase() {
     if (!shown_) return;
-    WriteAll(STDERR_FILENO, "\r\x1b[K");
+    Say(erase_);
+    console::SetInterruptText("");
     shown_ = false;
   }
 
  private:
-  static constexpr long long kInterval = 100'000'000;  // ns
-
-  static long long Now() {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
-    return static_cast<long long>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
-  }
+  static constexpr long long kIntervalMs = 100;
 
   bool enabled_;
+  std::string erase_;
   bool shown_ = false;
   long long next_ = 0;
+};
+
+// Reports input that cannot be read, and remembers that there was some.
+class Problems : public favorites::ReadProblems,
+                 public favorites::SkippedShortcuts {
+ public:
+  explicit Problems(Progress& progress) : progress_(progress) {}
+
+  void CannotRead(const std::string& path, const std::string& reason) override {
+    progress_.Erase();
+    Say("pindrel-cli: cannot read " + Quoted(path) + ": " + reason + "\n");
+    any_ = true;
+  }
+
+  // A shortcut without a URL is not an error of the run.
+  void Skipped(const std::string& path) override {
+    progress_.Erase();
+    Say("pindrel-cli: skipped " + Quoted(path) + ": no URL\n");
+  }
+
+  bool any() const { return any_; }
+
+ private:
+  Progress& progress_;
+  bool any_ = false;
 };
 
 // Counts folders entered and shortcuts read, for the progress line.
@@ -166,47 +186,28 @@ class CountingDisk : public favorites::Disk {
   unsigned long shortcuts_ = 0;
 };
 
-// The listing on standard output, LF line ends, in 64 KiB writes (line by
-// line to a terminal).
+// The listing on standard output, LF line ends, in 64 KiB blocks (line by
+// line to a terminal); names and URLs as bytes, or converted to UTF-8.
 class StdoutListing : public favorites::ListingSink {
  public:
-  StdoutListing() {
-    int code = 0;
-    file_ = favorites::SystemOutput().Create("", &code);
-    if (!file_) throw favorites::EInOutError(code);
-    line_by_line_ = isatty(STDOUT_FILENO) != 0;
-    buffer_.reserve(kBufferSize);
+  explicit StdoutListing(const favorites::AnsiCodePage* convert)
+      : out_(favorites::SystemOutput(), {64 * 1024, "\n"}), convert_(convert) {
+    out_.Rewrite("");
   }
 
   void AppendLine(std::string_view line) override {
-    if (buffer_.size() + line.size() + 1 > kBufferSize) Flush();
-    if (line.size() + 1 > kBufferSize) {
-      Write(line);
-      Write("\n");
+    if (convert_ != nullptr) {
+      out_.WriteLine(convert_->ToUtf8(line));
     } else {
-      buffer_.append(line);
-      buffer_.push_back('\n');
+      out_.WriteLine(line);
     }
-    if (line_by_line_) Flush();
   }
 
-  void Flush() {
-    Write(buffer_);
-    buffer_.clear();
-  }
+  void Close() { out_.Close(); }
 
  private:
-  static constexpr size_t kBufferSize = 64 * 1024;
-
-  void Write(std::string_view bytes) {
-    if (bytes.empty()) return;
-    const int code = file_->Write(bytes);
-    if (code != 0) throw favorites::EInOutError(code);
-  }
-
-  std::unique_ptr<favorites::OutputFile> file_;
-  bool line_by_line_ = false;
-  std::string buffer_;
+  favorites::TextFile out_;
+  const favorites::AnsiCodePage* convert_;
 };
 
 // The listing of a Generate: the walk never writes to it.
@@ -222,92 +223,144 @@ class NoPage : public favorites::PageSink {
   void WriteLink(std::string_view, std::string_view) override {}
 };
 
-int UsageError(std::string_view problem) {
-  WriteAll(STDERR_FILENO, "pindrel-cli: " + std::string(problem) + "\n");
-  WriteAll(STDERR_FILENO, kUsage);
-  WriteAll(STDERR_FILENO, "Try 'pindrel-cli --help' for more.\n");
-  return 2;
+struct Options {
+  bool utf8 = false;
+  int codepage = 0;  // 0: the default
+  std::vector<std::string> operands;
+};
+
+enum { kOptUtf8 = 256, kOptCodepage };
+
+// Parses options anywhere among the operands, GNU style; "--" ends them.
+// Returns an exit status when the program is done already.
+std::optional<int> ParseArguments(std::vector<std::string>& args, Options* o) {
+  std::vector<char*> argv;
+  static char program[] = "pindrel-cli";
+  argv.push_back(program);
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  static const option kOptions[] = {
+      {"help", no_argument, nullptr, 'h'},
+      {"version", no_argument, nullptr, 'V'},
+      {"utf8", no_argument, nullptr, kOptUtf8},
+      {"codepage", required_argument, nullptr, kOptCodepage},
+      {nullptr, 0, nullptr, 0},
+  };
+  opterr = 0;
+  optind = 0;  // a fresh scan
+  const int argc = static_cast<int>(argv.size()) - 1;
+  for (;;) {
+    const int c = getopt_long(argc, argv.data(), ":hV", kOptions, nullptr);
+    if (c == -1) break;
+    switch (c) {
+      case 'h':
+        return PrintInfo(std::string(kUsage) + "\n" + std::string(kHelp));
+      case 'V':
+        return PrintInfo("pindrel-cli " PINDREL_VERSION "\n");
+      case kOptUtf8:
+        o->utf8 = true;
+        break;
+      case kOptCodepage: {
+        const std::string value = optarg;
+        const bool digits =
+            !value.empty() && value.size() <= 5 &&
+            value.find_first_not_of("0123456789") == std::string::npos;
+        o->codepage = digits ? std::stoi(value) : -1;
+        if (!favorites::AnsiCodePage::Load(o->codepage)) {
+          return UsageError("unknown code page '" + value +
+                            "' (use 874 or 1250 to 1258)");
+        }
+        break;
+      }
+      case ':':
+        return UsageError("option '" +
+                          std::string(argv[static_cast<size_t>(optind) - 1]) +
+                          "' needs a number");
+      default: {
+        if (optopt == kOptUtf8) return UsageError("option '--utf8' takes no value");
+        const std::string bad =
+            optopt > 0 && optopt < 256
+                ? "-" + std::string(1, static_cast<char>(optopt))
+                : std::string(argv[static_cast<size_t>(optind) - 1]);
+        return UsageError("unknown option '" + bad + "'");
+      }
+    }
+  }
+  for (int i = optind; i < argc; ++i) o->operands.emplace_back(argv[static_cast<size_t>(i)]);
+  return std::nullopt;
 }
 
-// The walk passes over a folder it cannot read; for the folder named on the
-// command line that is almost always a mistake worth reporting.
-bool CheckRoot(const std::string& dir) {
-  const std::string folder = dir + "/";
-  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) {
-    close(fd);
-    return true;
-  }
-  WriteAll(STDERR_FILENO, "pindrel-cli: cannot read folder '" + dir +
-                              "': " + std::strerror(errno) + "\n");
-  return false;
-}
-
-int Run(const std::vector<std::string>& args) {
-  if (args.empty()) return UsageError("missing command");
-  const std::string& command = args[0];
-  if (command == "--help" || command == "-h") {
-    return PrintInfo(std::string(kUsage) + std::string(kHelp));
-  }
-  if (command == "--version") {
-    return PrintInfo("pindrel-cli " PINDREL_VERSION "\n");
-  }
-  bool generate;
-  if (command == "scan" && args.size() == 2) {
-    generate = false;
-  } else if (command == "generate" && args.size() == 3) {
-    generate = true;
-  } else if (command == "scan" || command == "generate") {
-    return UsageError("wrong number of arguments for '" + command + "'");
-  } else {
+int Run(std::vector<std::string> args) {
+  Options options;
+  if (std::optional<int> done = ParseArguments(args, &options)) return *done;
+  const std::vector<std::string>& operands = options.operands;
+  if (operands.empty()) return UsageError("missing command");
+  const std::string& command = operands[0];
+  const size_t want = command == "scan" ? 2 : 3;
+  if (command != "scan" && command != "generate" && command != "export") {
     return UsageError("unknown command '" + command + "'");
   }
+  if (operands.size() != want) {
+    return UsageError("wrong number of arguments for '" + command + "'");
+  }
 
-  const std::string& fav_dir = args[1];
-  const std::string html_file = generate && args[2] != "-" ? args[2] : "";
-  const bool to_stdout = !generate || html_file.empty();
-  if (!CheckRoot(fav_dir)) return 1;
+  const std::string& fav_dir = operands[1];
+  const std::string out_file = want == 3 && operands[2] != "-" ? operands[2] : "";
+  const bool to_stdout = command == "scan" || out_file.empty();
+  std::optional<favorites::AnsiCodePage> chosen;
+  if (options.codepage != 0) chosen = favorites::AnsiCodePage::Load(options.codepage);
+  const favorites::AnsiCodePage& code_page =
+      chosen ? *chosen : favorites::AnsiCodePage::Default();
+  if (const std::string problem = console::FolderProblem(fav_dir); !problem.empty()) {
+    Say("pindrel-cli: cannot read " + Quoted(fav_dir) + ": " + problem + "\n");
+    return 1;
+  }
 
   // The progress line shares a terminal badly with output going there.
-  Progress progress(isatty(STDERR_FILENO) &&
-                    !(to_stdout && isatty(STDOUT_FILENO)));
-  std::unique_ptr<favorites::Disk> system_disk = favorites::MakeSystemDisk();
+  const bool err_terminal = console::IsTerminal(Stream::kErr);
+  Progress progress(err_terminal &&
+                    !(to_stdout && console::IsTerminal(Stream::kOut)));
+  Problems problems(progress);
+  std::unique_ptr<favorites::Disk> system_disk = favorites::MakeSystemDisk(&problems);
   CountingDisk disk(*system_disk, progress);
   try {
     bool generate_mode = false;
-    if (generate) {
+    if (command == "generate") {
       NoListing listing;
-      favorites::HtmlWriter html_out(favorites::SystemOutput(), generate_mode);
-      favorites::Generate(html_out, html_file, fav_dir, disk, listing);
+      favorites::HtmlWriter html_out(favorites::SystemOutput(), generate_mode,
+                                     code_page);
+      favorites::Generate(html_out, out_file, fav_dir, disk, listing);
+    } else if (command == "export") {
+      const favorites::ExportCounts counts = favorites::ExportBookmarks(
+          fav_dir, out_file, disk, favorites::SystemOutput(), code_page, &problems);
+      progress.Erase();
+      if (err_terminal) {
+        Say("pindrel-cli: " + std::to_string(counts.links) + " links exported, " +
+            std::to_string(counts.skipped) + " shortcuts skipped\n");
+      }
     } else {
-      StdoutListing listing;
+      const bool convert = options.utf8 || options.codepage != 0;
+      StdoutListing listing(convert ? &code_page : nullptr);
       NoPage page;
-      favorites::ScanDir("", fav_dir, 0,
-                         {disk, listing, page, generate_mode});
-      listing.Flush();
+      favorites::ScanDir("", fav_dir, 0, {disk, listing, page, generate_mode});
+      listing.Close();
     }
   } catch (const favorites::EInOutError& e) {
     progress.Erase();
-    if (to_stdout && e.code() == favorites::WindowsErrorFromErrno(EPIPE)) {
-      // The reader has gone (`| head`): end as quietly as a plain write would.
-      signal(SIGPIPE, SIG_DFL);
-      raise(SIGPIPE);
+    // The reader has gone (`| head`): end as quietly as a plain write would.
+    if (to_stdout && e.path().empty() && console::IsClosedPipe(e.code())) {
+      console::EndForClosedPipe();
     }
-    return ReportOutputError(e);
+    Say(Describe(e));
+    return 1;
   } catch (const std::exception& e) {  // out of memory, in practice
     progress.Erase();
-    WriteAll(STDERR_FILENO, "pindrel-cli: " + std::string(e.what()) + "\n");
+    Say("pindrel-cli: " + std::string(e.what()) + "\n");
     return 1;
   }
-  return 0;
+  return problems.any() ? 1 : 0;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  // A closed pipe or a file size limit must show up as a write error (EPIPE,
-  // EFBIG), not kill us mid-page.
-  signal(SIGPIPE, SIG_IGN);
-  signal(SIGXFSZ, SIG_IGN);
-  return Run(std::vector<std::string>(argv + 1, argv + argc));
-}
+int main(int argc, char** argv) { return Run(console::Start(argc, argv)); }

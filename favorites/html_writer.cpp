@@ -31,6 +31,7 @@ void HtmlWriter::OpenHTML(const std::string& html_file_name) {
   out_.Rewrite(html_file_name);
   try {
     out_.WriteLine(kPageHead1);
+    out_.WriteLine(kPageCharset);
     out_.WriteLine(kPageHead2);
   } catch (...) {
     out_.Release();
@@ -40,11 +41,11 @@ void HtmlWriter::OpenHTML(const std::string& html_file_name) {
 }
 
 void HtmlWriter::WriteHeading(std::string_view heading) {
-  out_.WriteLine(HeadingHtml(heading));
+  out_.WriteLine(HeadingHtml(code_page_.ToUtf8(heading)));
 }
 
 void HtmlWriter::WriteLink(std::string_view link_text, std::string_view url) {
-  out_.WriteLine(LinkHtml(link_text, url));
+  out_.WriteLine(LinkHtml(code_page_.ToUtf8(link_text), code_page_.ToUtf8(url)));
 }
 
 void HtmlWriter::CloseHTML() {

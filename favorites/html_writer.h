@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "code_page.h"
 #include "dir_search.h"
 #include "output_file.h"
 #include "scan_dir.h"
@@ -17,24 +18,31 @@ namespace favorites {
 std::string EscapeHtml(std::string_view text);
 
 // The page's lines, without their CR LF. Inserted texts are escaped here.
+// The page is always UTF-8, and says so, so that a browser reads it right
+// also from a web server that names no character set.
 inline constexpr std::string_view kPageHead1 =
     "<html><head><title>My Favorites</title>";
+inline constexpr std::string_view kPageCharset =
+    "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">";
 inline constexpr std::string_view kPageHead2 = "</head>";
 inline constexpr std::string_view kPageTail = "</body></html>";
 std::string HeadingHtml(std::string_view heading);
 std::string LinkHtml(std::string_view link_text, std::string_view url);
 
 // Writes one page: head, folder headings and links, tail, each line ending
-// in CR LF, through a 128-byte buffer (see TextFile). Holds the Generate
-// flag by reference: true from the end of a successful OpenHTML() to the end
-// of CloseHTML() or a failure, false otherwise.
+// in CR LF, through a 128-byte buffer (see TextFile). Names and URLs go in
+// as UTF-8: bytes that are not UTF-8 are taken as characters of
+// `code_page`. Holds the Generate flag by reference: true from the end of a
+// successful OpenHTML() to the end of CloseHTML() or a failure, false
+// otherwise.
 class HtmlWriter : public PageSink {
  public:
-  HtmlWriter(OutputSystem& system, bool& generate_mode)
-      : out_(system), generate_mode_(generate_mode) {}
+  HtmlWriter(OutputSystem& system, bool& generate_mode,
+             const AnsiCodePage& code_page = AnsiCodePage::Default())
+      : out_(system), generate_mode_(generate_mode), code_page_(code_page) {}
 
   // Creates the file `html_file_name` ("" is standard output), writes the
-  // two head lines and sets the flag. Throws EInOutError; when a head line
+  // three head lines and sets the flag. Throws EInOutError; when a head line
   // fails, the file is released first.
   void OpenHTML(const std::string& html_file_name);
   // Each writes its line. Throw EInOutError, leaving the file open.
@@ -52,6 +60,7 @@ class HtmlWriter : public PageSink {
  private:
   TextFile out_;
   bool& generate_mode_;
+  const AnsiCodePage& code_page_;
 };
 
 // The Generate sequence: OpenHTML(), the walk of `fav_dir` into the page,

@@ -69,6 +69,7 @@ TEST(Generate, WorkedExamplePage) {
   run.Generate();
   EXPECT_EQ(run.output.contents,
             "<html><head><title>My Favorites</title>\r\n"
+            "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\r\n"
             "</head>\r\n"
             "<p><font size=5><strong>Tools</strong></font></p>\r\n"
             "<p><a href=\"N/A\">Paint</a></p>\r\n"
@@ -85,8 +86,12 @@ TEST(Generate, WorkedExamplePage) {
 TEST(Generate, EmptyTreeGivesHeadAndTailOnly) {
   GenerateRun run;
   run.Generate("missing");
-  EXPECT_EQ(run.output.contents.size(), 66u);
-  EXPECT_EQ(run.output.writes.size(), 1u);  // one partial block, at the close
+  EXPECT_EQ(run.output.contents,
+            std::string(kPageHead1) + "\r\n" + std::string(kPageCharset) +
+                "\r\n" + std::string(kPageHead2) + "\r\n" +
+                std::string(kPageTail) + "\r\n");
+  // The tail's line fills the first block; the rest goes at the close.
+  EXPECT_EQ(run.output.writes.size(), 2u);
 }
 
 TEST(Generate, ModeIsTrueOnlyWhileTheWalkRuns) {
@@ -115,7 +120,7 @@ TEST(HtmlWriter, CloseHTMLReleasesTheFileWhenItFails) {
     const char* what;
     int fail_write;
     int close_error;
-  } kCases[] = {{"the last block", 1, 0}, {"the close itself", 0, 1117}};
+  } kCases[] = {{"the last block", 2, 0}, {"the close itself", 0, 1117}};
   for (const auto& c : kCases) {
     FakeOutput output;
     output.fail_write = c.fail_write;
@@ -123,7 +128,7 @@ TEST(HtmlWriter, CloseHTMLReleasesTheFileWhenItFails) {
     bool generate_mode = false;
     HtmlWriter html_out(output, generate_mode);
     html_out.OpenHTML("page.htm");
-    html_out.WriteLink("a", "u");
+    html_out.WriteLink("a", "u");  // fills the first block: one write
     EXPECT_THROW(html_out.CloseHTML(), EInOutError) << c.what;
     EXPECT_FALSE(generate_mode) << c.what;
     EXPECT_EQ(output.open_files, 0) << c.what;
@@ -132,6 +137,7 @@ TEST(HtmlWriter, CloseHTMLReleasesTheFileWhenItFails) {
     html_out.OpenHTML("page.htm");
     html_out.CloseHTML();
     EXPECT_EQ(output.contents, std::string(kPageHead1) + "\r\n" +
+                                   std::string(kPageCharset) + "\r\n" +
                                    std::string(kPageHead2) + "\r\n" +
                                    std::string(kPageTail) + "\r\n")
         << c.what;
@@ -152,36 +158,40 @@ TEST(Generate, FailingCreateRaisesAndLeavesModeDown) {
   EXPECT_TRUE(run.disk.log.empty());  // the walk never started
 }
 
+// A Generate of the favorites at `fav` into the real file `out`: the error
+// code, 0 for none, or kLeftBehind when it left the flag up or a file open.
+// Usable in a child process, whose checks count only through what it returns.
+constexpr int kLeftBehind = 250;
+int GenerateOnDiskInto(const std::string& fav, const std::string& out) {
+  bool generate_mode = false;
+  HtmlWriter html_out(SystemOutput(), generate_mode);
+  std::unique_ptr<Disk> disk = MakeSystemDisk();
+  ListingLines listing;
+  const int fds = pindrel_testing::OpenFdCount();
+  int code = 0;
+  try {
+    Generate(html_out, out, fav, *disk, listing);
+  } catch (const EInOutError& e) {
+    code = e.code();
+  }
+  if (generate_mode || pindrel_testing::OpenFdCount() != fds) return kLeftBehind;
+  return code;
+}
+
 // The same sequence on real files.
 class GenerateOnDisk : public ::testing::Test {
  protected:
   void SetUp() override {
     WriteFile(dir_ / "fav/a.url", pindrel_testing::ShortcutText("https://a.example/"));
   }
-  // Runs a Generate into `out` and returns the error code, 0 for none, or
-  // kLeftBehind when it left the flag up or a file open. Usable in a child
-  // process, whose checks count only through what it returns.
-  static constexpr int kLeftBehind = 250;
-  int GenerateInto(const std::string& out) {
-    bool generate_mode = false;
-    HtmlWriter html_out(SystemOutput(), generate_mode);
-    std::unique_ptr<Disk> disk = MakeSystemDisk();
-    ListingLines listing;
-    const int fds = pindrel_testing::OpenFdCount();
-    int code = 0;
-    try {
-      Generate(html_out, out, dir_ / "fav", *disk, listing);
-    } catch (const EInOutError& e) {
-      code = e.code();
-    }
-    if (generate_mode || pindrel_testing::OpenFdCount() != fds) return kLeftBehind;
-    return code;
-  }
+  int GenerateInto(const std::string& out) { return GenerateOnDiskInto(dir_ / "fav", out); }
   TempDir dir_;
 };
 
 constexpr const char* kPage =
-    "<html><head><title>My Favorites</title>\r\n</head>\r\n"
+    "<html><head><title>My Favorites</title>\r\n"
+    "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\r\n"
+    "</head>\r\n"
     "<p><font size=5><strong>Miscellaneous</strong></font></p>\r\n"
     "<p><a href=\"https://a.example/\">a</a></p>\r\n</body></html>\r\n";
 
@@ -314,21 +324,7 @@ class FailedWrite : public ::testing::TestWithParam<std::string> {
 
   Outcome FailOnDisk(size_t k, size_t size) {
     const std::string out = dir_ / "page.htm";
-    auto generate = [&] {
-      bool generate_mode = false;
-      HtmlWriter html_out(SystemOutput(), generate_mode);
-      std::unique_ptr<Disk> disk = MakeSystemDisk();
-      ListingLines listing;
-      const int fds = pindrel_testing::OpenFdCount();
-      int code = 0;
-      try {
-        Generate(html_out, out, dir_ / "fav", *disk, listing);
-      } catch (const EInOutError& e) {
-        code = e.code();
-      }
-      if (generate_mode || pindrel_testing::OpenFdCount() != fds) return 250;
-      return code;
-    };
+    auto generate = [&] { return GenerateOnDiskInto(dir_ / "fav", out); };
     Outcome o;
     // The limit falls partway into the k-th write.
     o.code = pindrel_testing::RunChild(

@@ -4,8 +4,13 @@
 
 namespace favorites {
 
-EInOutError::EInOutError(int code)
-    : std::runtime_error(InOutErrorMessage(code)), code_(code) {}
+EInOutError::EInOutError(int code, std::string operation, std::string path,
+                         std::string reason)
+    : std::runtime_error(InOutErrorMessage(code)),
+      code_(code),
+      operation_(std::move(operation)),
+      path_(std::move(path)),
+      reason_(std::move(reason)) {}
 
 std::string InOutErrorMessage(int code) {
   switch (code) {

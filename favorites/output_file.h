@@ -25,6 +25,9 @@ class OutputFile {
   // True for a character device (a terminal, /dev/null), which gets its
   // text line by line rather than in blocks.
   virtual bool IsCharDevice() const = 0;
+  // The system's own words for the last failure ("No space left on
+  // device"), or "" when there are none.
+  virtual std::string FailureReason() const { return ""; }
 };
 
 class OutputSystem {
@@ -37,6 +40,8 @@ class OutputSystem {
   // existing file untouched.
   virtual std::unique_ptr<OutputFile> Create(const std::string& name,
                                              int* code) = 0;
+  // The system's own words for the last failed Create(), or "".
+  virtual std::string FailureReason() const { return ""; }
 };
 
 // The machine's own files. Creating never blocks (a FIFO without a reader is

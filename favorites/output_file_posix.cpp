@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "in_out_error.h"
 #include "output_file.h"
@@ -40,6 +41,7 @@ class PosixOutputFile : public OutputFile {
         if (poll(&p, 1, -1) >= 0 || errno == EINTR) continue;
       }
       const int code = WindowsErrorFromErrno(errno);
+      reason_ = std::strerror(errno);
       // A block is written whole or not at all: take back a partial write,
       // but only in a file of our own making. Standard output may be a file
       // that others wrote to or append to, and its content is not ours.
@@ -59,11 +61,15 @@ class PosixOutputFile : public OutputFile {
     fd_ = -1;
     if (!owned_) return 0;
     // Linux releases the descriptor even when close() reports EINTR.
-    if (close(fd) != 0 && errno != EINTR) return WindowsErrorFromErrno(errno);
+    if (close(fd) != 0 && errno != EINTR) {
+      reason_ = std::strerror(errno);
+      return WindowsErrorFromErrno(errno);
+    }
     return 0;
   }
 
   bool IsCharDevice() const override { return char_device_; }
+  std::string FailureReason() const override { return reason_; }
 
  private:
   int fd_;
@@ -71,6 +77,7 @@ class PosixOutputFile : public OutputFile {
   bool regular_;
   bool char_device_;
   unsigned long long written_ = 0;
+  std::string reason_;
 };
 
 class PosixOutputSystem : public OutputSystem {
@@ -83,6 +90,7 @@ class PosixOutputSystem : public OutputSystem {
       if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY ||
           fstat(STDOUT_FILENO, &st) != 0) {
         *code = kCodeNoStdHandle;
+        reason_ = flags < 0 ? std::strerror(errno) : "not open for writing";
         return nullptr;
       }
       return std::make_unique<PosixOutputFile>(STDOUT_FILENO, false, st);
@@ -95,17 +103,24 @@ class PosixOutputSystem : public OutputSystem {
                         0666);
     if (fd < 0) {
       *code = WindowsErrorFromErrno(errno);
+      reason_ = std::strerror(errno);
       return nullptr;
     }
     const int flags = fcntl(fd, F_GETFL);
     if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 ||
         fstat(fd, &st) != 0) {
       *code = WindowsErrorFromErrno(errno);
+      reason_ = std::strerror(errno);
       close(fd);
       return nullptr;
     }
     return std::make_unique<PosixOutputFile>(fd, true, st);
   }
+
+  std::string FailureReason() const override { return reason_; }
+
+ private:
+  std::string reason_;
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 #include "shortcut_reader.h"
 
@@ -25,18 +26,27 @@ std::string ReadShortcutURL(const std::string& path, std::string* problem) {
   const int fd =
       open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return fail(errno);
-  // One byte past the bound tells whether the file goes on beyond it.
-  std::string bytes(4096, '\0');
+  // One read into one buffer, grown while reads fill it; one byte past the
+  // bound tells whether the file goes on beyond it. A read that does not
+  // fill the buffer is the end of a file, and all a FIFO or device has at
+  // once; the buffer is left uninitialised, as the reads fill it.
+  size_t capacity = 2048;
+  std::unique_ptr<char[]> bytes = std::make_unique_for_overwrite<char[]>(capacity);
   size_t have = 0;
   int error = 0;
   for (;;) {
-    if (have == bytes.size()) {
+    if (have == capacity) {
       if (have > kMaxShortcutRead) break;
-      bytes.resize(std::min(bytes.size() * 2, kMaxShortcutRead + 1));
+      const size_t grown = std::min(capacity * 2, kMaxShortcutRead + 1);
+      std::unique_ptr<char[]> more = std::make_unique_for_overwrite<char[]>(grown);
+      std::copy_n(bytes.get(), have, more.get());
+      bytes = std::move(more);
+      capacity = grown;
     }
-    const ssize_t n = read(fd, bytes.data() + have, bytes.size() - have);
+    const ssize_t n = read(fd, bytes.get() + have, capacity - have);
     if (n > 0) {
       have += static_cast<size_t>(n);
+      if (have < capacity) break;
     } else if (n == 0) {
       break;
     } else if (errno != EINTR) {
@@ -52,8 +62,8 @@ std::string ReadShortcutURL(const std::string& path, std::string* problem) {
     fail(error);
   }
   const bool whole = have <= kMaxShortcutRead;
-  bytes.resize(std::min(have, kMaxShortcutRead));
-  std::optional<std::string> url = FindShortcutURL(bytes, whole);
+  std::optional<std::string> url = FindShortcutURL(
+      std::string_view(bytes.get(), std::min(have, kMaxShortcutRead)), whole);
   return url ? std::move(*url) : std::string(kNoURL);
 }
 

@@ -143,9 +143,9 @@ std::optional<std::string> FindShortcutURL(std::string_view bytes, bool whole) {
   size_t pos = 0;
   while (pos < bytes.size() &&
          (plain.state != Lookup::kDone || wide.state != Lookup::kDone)) {
-    size_t end = bytes.find_first_of("\r\n", pos);
-    const bool ends_file = end == std::string_view::npos;
-    if (ends_file) end = bytes.size();
+    size_t end = pos;
+    while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n') ++end;
+    const bool ends_file = end == bytes.size();
     std::string_view line = bytes.substr(pos, end - pos);
     pos = end;
     while (pos < bytes.size() && (bytes[pos] == '\r' || bytes[pos] == '\n')) {

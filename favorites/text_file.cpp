@@ -6,51 +6,65 @@
 
 namespace favorites {
 
+TextFile::TextFile(OutputSystem& system, Format format)
+    : system_(system),
+      format_(format),
+      buffer_(std::make_unique<char[]>(format.buffer_size)) {}
+
+void TextFile::Fail(int code, const char* operation) {
+  std::string reason = file_ ? file_->FailureReason() : system_.FailureReason();
+  throw EInOutError(code, operation, name_, std::move(reason));
+}
+
 void TextFile::Rewrite(const std::string& name) {
   Release();
+  name_ = name;
   int code = 0;
   std::unique_ptr<OutputFile> file = system_.Create(name, &code);
-  if (!file) throw EInOutError(code);
+  if (!file) Fail(code, "create");
   file_ = std::move(file);
   char_device_ = file_->IsCharDevice();
   count_ = 0;
 }
 
 void TextFile::WriteBuffer() {
-  const int code = file_->Write(std::string_view(buffer_.data(), count_));
-  if (code != 0) throw EInOutError(code);
+  const int code = file_->Write(std::string_view(buffer_.get(), count_));
+  if (code != 0) Fail(code, "write");
   count_ = 0;
 }
 
 void TextFile::WriteLine(std::string_view text) {
-  if (!file_) throw EInOutError(kCodeFileNotOpen);
+  if (!file_) throw EInOutError(kCodeFileNotOpen, "write", name_, "");
   auto put = [this](std::string_view bytes) {
     while (!bytes.empty()) {
-      const size_t n = std::min(bytes.size(), kBufferSize - count_);
-      std::copy_n(bytes.data(), n, buffer_.data() + count_);
+      const size_t n = std::min(bytes.size(), format_.buffer_size - count_);
+      std::copy_n(bytes.data(), n, buffer_.get() + count_);
       count_ += n;
       bytes.remove_prefix(n);
-      if (count_ == kBufferSize) WriteBuffer();
+      if (count_ == format_.buffer_size) WriteBuffer();
     }
   };
   put(text);
-  put("\r\n");
+  put(format_.line_end);
   if (char_device_ && count_ > 0) WriteBuffer();
 }
 
 void TextFile::Close() {
-  if (!file_) throw EInOutError(kCodeFileNotOpen);
+  if (!file_) throw EInOutError(kCodeFileNotOpen, "close", name_, "");
   if (count_ > 0) {
-    const int code = file_->Write(std::string_view(buffer_.data(), count_));
+    const int code = file_->Write(std::string_view(buffer_.get(), count_));
     if (code != 0) {
+      std::string reason = file_->FailureReason();
       Release();
-      throw EInOutError(code);
+      throw EInOutError(code, "write", name_, std::move(reason));
     }
   }
   count_ = 0;
   std::unique_ptr<OutputFile> file = std::move(file_);
   const int code = file->Close();
-  if (code != 0) throw EInOutError(code);
+  if (code != 0) {
+    throw EInOutError(code, "close", name_, file->FailureReason());
+  }
 }
 
 void TextFile::Release() noexcept {

@@ -1,9 +1,9 @@
-// A text file for output with a 128-byte buffer: the record behind the
-// page being written.
+// A text file for output through a fixed buffer: the record behind the page
+// being written (128 bytes, CR LF), and behind the listing and the bookmarks
+// file of the command line (larger blocks, LF).
 #ifndef PINDREL_FAVORITES_TEXT_FILE_H_
 #define PINDREL_FAVORITES_TEXT_FILE_H_
 
-#include <array>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -17,7 +17,13 @@ class TextFile {
  public:
   static constexpr size_t kBufferSize = 128;
 
-  explicit TextFile(OutputSystem& system) : system_(system) {}
+  struct Format {
+    size_t buffer_size = kBufferSize;
+    std::string_view line_end = "\r\n";
+  };
+
+  explicit TextFile(OutputSystem& system) : TextFile(system, Format{}) {}
+  TextFile(OutputSystem& system, Format format);
   ~TextFile() { Release(); }
   TextFile(const TextFile&) = delete;
   TextFile& operator=(const TextFile&) = delete;
@@ -27,9 +33,9 @@ class TextFile {
   // an existing file keeps its content.
   void Rewrite(const std::string& name);
 
-  // Appends `text` and CR LF to the buffer. Every time the buffer fills, it
-  // is written as one block of 128 bytes; a character device also gets what
-  // the buffer holds after the line end. Throws EInOutError if a write fails;
+  // Appends `text` and the line end to the buffer. Every time the buffer
+  // fills, it is written as one block; a character device also gets what the
+  // buffer holds after the line end. Throws EInOutError if a write fails;
   // a file that Rewrite() created then holds the whole blocks written before
   // (standard output may keep part of the failed one), and it stays open
   // until Release().
@@ -47,11 +53,14 @@ class TextFile {
 
  private:
   void WriteBuffer();  // throws
+  [[noreturn]] void Fail(int code, const char* operation);
 
   OutputSystem& system_;
+  Format format_;
+  std::string name_;
   std::unique_ptr<OutputFile> file_;
   bool char_device_ = false;
-  std::array<char, kBufferSize> buffer_{};
+  std::unique_ptr<char[]> buffer_;
   size_t count_ = 0;
 };
 

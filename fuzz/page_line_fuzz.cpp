@@ -1,9 +1,11 @@
 // Writes a heading and a link made of arbitrary texts through the page
 // writer into memory, then reads the page back. Checks that the file grows in
-// whole 128-byte blocks, that no inserted text leaves a bare <, >, " or an &
-// that starts none of the four references, and that unescaping each line's
-// texts gives the inputs back.
+// whole 128-byte blocks, that the page is well-formed UTF-8 (as iconv judges
+// it), that no inserted text leaves a bare <, >, " or an & that starts none
+// of the four references, and that unescaping each line's texts gives the
+// inputs back, converted to UTF-8 where they were not.
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "html_writer.h"
+#include "strict_utf8.h"
 
 namespace {
 
@@ -98,6 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                         : output.writes[i].size() == 128);
     page += output.writes[i];
   }
+  Check(StrictUtf8(page));
   std::vector<std::string_view> lines;
   std::string_view all(page);
   while (!all.empty()) {
@@ -106,20 +110,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     lines.push_back(all.substr(0, end));
     all.remove_prefix(end + 2);
   }
+  const favorites::AnsiCodePage& code_page = favorites::AnsiCodePage::Default();
+  const std::string text_utf8 = code_page.ToUtf8(text);
+  const std::string url_utf8 = code_page.ToUtf8(url);
   // Inserted texts hold no CR LF of their own only when the inputs have none.
-  if (text.find("\r\n") != std::string_view::npos ||
-      url.find("\r\n") != std::string_view::npos) {
+  if (text_utf8.find("\r\n") != std::string::npos ||
+      url_utf8.find("\r\n") != std::string::npos) {
     return 0;
   }
-  Check(lines.size() == 5);
-  Check(lines[0] == favorites::kPageHead1 && lines[1] == favorites::kPageHead2);
-  Check(lines[4] == favorites::kPageTail);
-  Check(Unescape(Between(lines[2], "<p><font size=5><strong>",
-                         "</strong></font></p>")) == url);
-  const std::string_view link = Between(lines[3], "<p><a href=\"", "</a></p>");
+  Check(lines.size() == 6);
+  Check(lines[0] == favorites::kPageHead1 && lines[1] == favorites::kPageCharset &&
+        lines[2] == favorites::kPageHead2);
+  Check(lines[5] == favorites::kPageTail);
+  Check(Unescape(Between(lines[3], "<p><font size=5><strong>",
+                         "</strong></font></p>")) == url_utf8);
+  const std::string_view link = Between(lines[4], "<p><a href=\"", "</a></p>");
   const size_t gap = link.find("\">");  // an escaped text holds no quote
   Check(gap != std::string_view::npos);
-  Check(Unescape(link.substr(0, gap)) == url);
-  Check(Unescape(link.substr(gap + 2)) == text);
+  Check(Unescape(link.substr(0, gap)) == url_utf8);
+  Check(Unescape(link.substr(gap + 2)) == text_utf8);
   return 0;
 }

@@ -1,7 +1,7 @@
 // End-to-end tests of pindrel-cli: real processes, real files.
 
 #include <fcntl.h>
-#include <poll.h>
+#include <stdlib.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,7 @@ constexpr const char* kExampleListing =
 
 constexpr const char* kExamplePage =
     "<html><head><title>My Favorites</title>\r\n"
+    "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\r\n"
     "</head>\r\n"
     "<p><font size=5><strong>Tools</strong></font></p>\r\n"
     "<p><a href=\"https://www.getpaint.net/\">Paint</a></p>\r\n"
@@ -88,68 +90,157 @@ TEST(Cli, GenerateWritesThePageToAFileOrStandardOutput) {
   EXPECT_EQ(r.out, kExamplePage);
 }
 
-TEST(Cli, NamesAndUrlsPassAsBytes) {
+// The listing passes names and URLs on as bytes, for scripts; the page,
+// the bookmarks file and `scan --utf8` are UTF-8 throughout, bytes that are
+// not UTF-8 taken as characters of the code page.
+TEST(Cli, BytesThatAreNotUtf8AreConvertedExceptInThePlainListing) {
   TempDir dir;
-  const std::string name = "50% <\"caf\xC3\xA9\" \xFF&>";
+  const std::string name = "50% <\"caf\xC3\xA9\" \xFF&>";  // UTF-8 é, cp1252 ÿ
   WriteFile(dir / ("fav/" + name + ".url"),
             "[InternetShortcut]\nURL=http://x/?a=%s&b=\xE9\n");
+  WriteFile(dir / "fav/\xCF\xF0\xE8\xE2\xE5\xF2.url",  // cp1251 "Привет"
+            "[InternetShortcut]\nURL=http://y/\n");
+  const std::string kPrivet = "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82";
   Result r = RunCli({"scan", dir / "fav"});
-  EXPECT_EQ(r.out, " " + name + "\n =  http://x/?a=%s&b=\xE9\n");
+  EXPECT_EQ(r.out, " " + name + "\n =  http://x/?a=%s&b=\xE9\n"
+                   " \xCF\xF0\xE8\xE2\xE5\xF2\n =  http://y/\n");
+  r = RunCli({"scan", "--utf8", dir / "fav"});
+  EXPECT_EQ(r.out, " 50% <\"caf\xC3\xA9\" \xC3\xBF&>\n =  http://x/?a=%s&b=\xC3\xA9\n"
+                   " \xC3\x8F\xC3\xB0\xC3\xA8\xC3\xA2\xC3\xA5\xC3\xB2\n =  http://y/\n");
+  r = RunCli({"--codepage=1251", "scan", dir / "fav"});
+  EXPECT_NE(r.out.find(" " + kPrivet + "\n"), std::string::npos) << r.out;
   r = RunCli({"generate", dir / "fav", "-"});
-  EXPECT_NE(r.out.find("<p><a href=\"http://x/?a=%s&amp;b=\xE9\">50% "
-                       "&lt;&quot;caf\xC3\xA9&quot; \xFF&amp;&gt;</a></p>\r\n"),
+  EXPECT_NE(r.out.find("<p><a href=\"http://x/?a=%s&amp;b=\xC3\xA9\">50% "
+                       "&lt;&quot;caf\xC3\xA9&quot; \xC3\xBF&amp;&gt;</a></p>\r\n"),
             std::string::npos)
       << r.out;
+  r = RunCli({"generate", "--codepage", "1251", dir / "fav", "-"});
+  EXPECT_NE(r.out.find(">" + kPrivet + "</a>"), std::string::npos) << r.out;
 }
 
-TEST(Cli, UsageErrorsExitTwo) {
-  const std::vector<std::vector<std::string>> kCases = {
-      {}, {"scan"}, {"scan", "a", "b"}, {"generate", "a"}, {"list", "a"},
-      {"--bogus"}};
-  for (const auto& args : kCases) {
-    const Result r = RunCli(args);
-    EXPECT_EQ(r.exit_code, 2) << (args.empty() ? "" : args[0]);
-    EXPECT_EQ(r.out, "");
-    EXPECT_NE(r.err.find("Usage: pindrel-cli"), std::string::npos);
+// Favorites from Windows machines of other locales: a name in the ANSI code
+// page, a URL that only the Unicode section holds, and a long URL. The page
+// is well-formed UTF-8 with the right text and addresses, and says so.
+TEST(Cli, FavoritesFromAnyWindowsGiveAWellFormedPage) {
+  TempDir dir;
+  WriteFile(dir / "fav/Caf\xE9/M\xFCller.url",
+            "[InternetShortcut]\r\nURL=http://m\xFCller.example/\r\n");
+  WriteFile(dir / "fav/Russian.url",
+            "[InternetShortcut]\r\nURL=http://??????.?" "?/\r\n"
+            "[InternetShortcut.W]\r\nURL=http://+BD8EQAQ4BDwENQRA-.+BEAERA-/\r\n");
+  const std::string kLong = "https://maps.example/?q=" + std::string(1976, 'q');
+  WriteFile(dir / "fav/Long.url", "[InternetShortcut]\r\nURL=" + kLong + "\r\n");
+  const std::string kRussian =
+      "http://\xD0\xBF\xD1\x80\xD0\xB8\xD0\xBC\xD0\xB5\xD1\x80.\xD1\x80\xD1\x84/";
+
+  Result r = RunCli({"generate", dir / "fav", "-"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(pindrel_testing::StrictUtf8(r.out));
+  for (const std::string& want : {
+           std::string("<meta http-equiv=\"Content-Type\" content=\"text/html; "
+                       "charset=utf-8\">\r\n"),
+           std::string("<p><font size=5><strong>Caf\xC3\xA9</strong></font></p>\r\n"
+                       "<p><a href=\"http://m\xC3\xBCller.example/\">M\xC3\xBCller</a></p>"),
+           "<p><a href=\"" + kRussian + "\">Russian</a></p>",
+           "<p><a href=\"" + kLong + "\">Long</a></p>"}) {
+    EXPECT_NE(r.out.find(want), std::string::npos) << want;
+  }
+  // The listing takes the true URLs too; its names stay bytes.
+  r = RunCli({"scan", dir / "fav"});
+  EXPECT_NE(r.out.find(" =  " + kRussian + "\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(" =  " + kLong + "\n"), std::string::npos);
+  EXPECT_NE(r.out.find("   *Caf\xE9\n"), std::string::npos);
+}
+
+TEST(Cli, ArgumentsFollowTheUsualConventions) {
+  TempDir dir;
+  WriteFile(dir / "--help/a.url", "[InternetShortcut]\nURL=u\n");
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    int exit_code;
+    const char* out_starts;  // nullptr: no standard output
+    const char* err_has;     // nullptr: no standard error
+  } kCases[] = {
+      {"help anywhere", {"scan", dir / "x", "--help"}, 0, "Usage: pindrel-cli", nullptr},
+      {"-h", {"-h"}, 0, "Usage: pindrel-cli", nullptr},
+      {"version anywhere", {"generate", "-V"}, 0, "pindrel-cli ", nullptr},
+      {"--version", {"--version"}, 0, "pindrel-cli ", nullptr},
+      {"-- ends the options", {"scan", "--", dir / "--help"}, 0, " a\n", nullptr},
+      {"options after operands", {"scan", dir / "--help", "--utf8"}, 0, " a\n", nullptr},
+      {"no command", {}, 2, nullptr, "missing command"},
+      {"too few", {"scan"}, 2, nullptr, "wrong number of arguments for 'scan'"},
+      {"too many", {"scan", "a", "b"}, 2, nullptr, "wrong number of arguments"},
+      {"too few for export", {"export", "a"}, 2, nullptr, "wrong number"},
+      {"unknown command", {"list", "a"}, 2, nullptr, "unknown command 'list'"},
+      {"unknown long option", {"--bogus", "scan", "a"}, 2, nullptr,
+       "unknown option '--bogus'"},
+      {"unknown short option", {"scan", "-x", "a"}, 2, nullptr, "unknown option '-x'"},
+      {"code page out of range", {"--codepage=437", "scan", "a"}, 2, nullptr,
+       "unknown code page '437'"},
+      {"code page without number", {"scan", "a", "--codepage"}, 2, nullptr,
+       "'--codepage' needs a number"},
+  };
+  for (const auto& c : kCases) {
+    const Result r = RunCli(c.args);
+    EXPECT_EQ(r.exit_code, c.exit_code) << c.what << ": " << r.err;
+    if (c.out_starts == nullptr) {
+      EXPECT_EQ(r.out, "") << c.what;
+    } else {
+      EXPECT_EQ(r.out.rfind(c.out_starts, 0), 0u) << c.what << ": " << r.out;
+    }
+    if (c.err_has == nullptr) {
+      EXPECT_EQ(r.err, "") << c.what;
+    } else {
+      EXPECT_NE(r.err.find(c.err_has), std::string::npos) << c.what << ": " << r.err;
+      EXPECT_NE(r.err.find("Try 'pindrel-cli --help'"), std::string::npos) << c.what;
+    }
   }
 }
 
-TEST(Cli, HelpAndVersion) {
+TEST(Cli, HelpIsShortAndItsFailuresAreErrors) {
   Result r = RunCli({"--help"});
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_NE(r.out.find("generate DIR FILE"), std::string::npos);
-  EXPECT_NE(r.out.find("Exit status"), std::string::npos);
-  r = RunCli({"--version"});
-  EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.out.rfind("pindrel-cli ", 0), 0u);
+  size_t lines = 0;
+  for (const char c : r.out) lines += c == '\n';
+  EXPECT_LT(lines, 25u);
+  for (const char* want : {"scan DIR", "generate DIR FILE", "export DIR FILE",
+                           "--utf8", "--codepage", "Exit status", "man pindrel-cli"}) {
+    EXPECT_NE(r.out.find(want), std::string::npos) << want;
+  }
   // Even these must not claim success when they could not be written.
   for (const char* option : {"--help", "--version"}) {
     r = RunCli({option}, Stdout::kDevFull);
     EXPECT_EQ(r.exit_code, 1) << option;
-    EXPECT_EQ(r.err, "pindrel-cli: Disk full.\n") << option;
+    EXPECT_EQ(r.err, "pindrel-cli: cannot write standard output: No space left on device\n")
+        << option;
   }
 }
 
-TEST(Cli, OutputErrorsExitOneWithTheMessage) {
+TEST(Cli, OutputErrorsNameTheFileAndTheReason) {
   TempDir dir;
   const struct {
     const char* what;
     std::vector<std::string> args;
     Stdout mode;
-    const char* err;
+    std::string err;
   } kCases[] = {
       {"full disk", {"scan", Example()}, Stdout::kDevFull,
-       "pindrel-cli: Disk full.\n"},
+       "pindrel-cli: cannot write standard output: No space left on device\n"},
       {"full disk, page", {"generate", Example(), "-"}, Stdout::kDevFull,
-       "pindrel-cli: Disk full.\n"},
+       "pindrel-cli: cannot write standard output: No space left on device\n"},
+      {"full disk, file", {"generate", Example(), "/dev/full"}, Stdout::kCapture,
+       "pindrel-cli: cannot write '/dev/full': No space left on device\n"},
+      {"full disk, bookmarks", {"export", Example(), "/dev/full"}, Stdout::kCapture,
+       "pindrel-cli: cannot write '/dev/full': No space left on device\n"},
       {"no standard output", {"scan", Example()}, Stdout::kClosed,
-       "pindrel-cli: I/O error 105.\n"},
-      {"no standard output, page", {"generate", Example(), "-"},
-       Stdout::kClosed, "pindrel-cli: I/O error 105.\n"},
+       "pindrel-cli: cannot create standard output: Bad file descriptor\n"},
       {"missing folder", {"generate", Example(), dir / "no/page.htm"},
-       Stdout::kCapture, "pindrel-cli: Invalid filename.\n"},
-      {"folder as output", {"generate", Example(), dir.path()},
-       Stdout::kCapture, "pindrel-cli: File access denied.\n"},
+       Stdout::kCapture,
+       "pindrel-cli: cannot create '" + dir / "no/page.htm" +
+           "': No such file or directory\n"},
+      {"folder as output", {"export", Example(), dir.path()}, Stdout::kCapture,
+       "pindrel-cli: cannot create '" + dir.path() + "': Is a directory\n"},
   };
   for (const auto& c : kCases) {
     const Result r = RunCli(c.args, c.mode);
@@ -171,7 +262,7 @@ TEST(Cli, PartialWritesKeepWholeBlocksAndOthersData) {
   Result r = RunCli({"generate", dir / "fav", page}, Stdout::kCapture,
                     Child{"", 10000});
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.err, "pindrel-cli: I/O error 223.\n");
+  EXPECT_EQ(r.err, "pindrel-cli: cannot write '" + page + "': File too large\n");
   const std::string written = ReadFile(page);
   EXPECT_EQ(written.size() % 128, 0u);
   EXPECT_EQ(written.rfind("<html><head><title>My Favorites</title>\r\n", 0), 0u);
@@ -181,37 +272,170 @@ TEST(Cli, PartialWritesKeepWholeBlocksAndOthersData) {
   WriteFile(log, kept);
   r = RunCli({"scan", dir / "fav"}, Stdout::kAppendToFile, Child{log, 50000});
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.err, "pindrel-cli: I/O error 223.\n");
+  EXPECT_EQ(r.err, "pindrel-cli: cannot write standard output: File too large\n");
   EXPECT_EQ(ReadFile(log).substr(0, kept.size()), kept);
 }
 
 TEST(Cli, UnreadableRootIsReported) {
   TempDir dir;
   WriteFile(dir / "file", "x");
-  for (const std::string& root : {dir / "missing", dir / "file"}) {
-    const Result r = RunCli({"generate", root, dir / "page.htm"});
-    EXPECT_EQ(r.exit_code, 1) << root;
-    EXPECT_EQ(r.err.rfind("pindrel-cli: cannot read folder '" + root + "': ", 0), 0u)
-        << r.err;
+  const struct { std::string root; const char* reason; } kCases[] = {
+      {dir / "missing", "No such file or directory"},
+      {dir / "file", "Not a directory"},
+  };
+  for (const auto& c : kCases) {
+    const Result r = RunCli({"generate", c.root, dir / "page.htm"});
+    EXPECT_EQ(r.exit_code, 1) << c.root;
+    EXPECT_EQ(r.err, "pindrel-cli: cannot read '" + c.root + "': " + c.reason + "\n");
     EXPECT_NE(access((dir / "page.htm").c_str(), F_OK), 0) << "page created";
   }
-  // A folder the user may not read, as a user whom permissions bind. The
-  // program goes along, as the build folder may be closed to that user.
+}
+
+// A folder that cannot be listed and a shortcut that cannot be read are each
+// named; the rest of the output is whole, and the status tells at the end.
+TEST(Cli, UnreadableInputIsNamedAndTheRestIsListed) {
+  TempDir dir;
   ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
-  pindrel_testing::MakeDirs(dir / "closed");
-  ASSERT_EQ(chmod((dir / "closed").c_str(), 0), 0);
+  const std::string fav = dir / "fav";
+  WriteFile(fav + "/A/a.url", "[InternetShortcut]\nURL=a\n");
+  WriteFile(fav + "/Closed/c.url", "[InternetShortcut]\nURL=c\n");
+  WriteFile(fav + "/locked.url", "[InternetShortcut]\nURL=l\n");
+  WriteFile(fav + "/nourl.url", "[InternetShortcut]\n");
+  ASSERT_EQ(chmod((fav + "/Closed").c_str(), 0), 0);
+  ASSERT_EQ(chmod((fav + "/locked.url").c_str(), 0), 0);
+  // The program is copied where the unprivileged user may run it.
   const std::string program = dir / "pindrel-cli";
-  pindrel_testing::WriteFile(program, ReadFile(PINDREL_CLI));
+  WriteFile(program, ReadFile(PINDREL_CLI));
   ASSERT_EQ(chmod(program.c_str(), 0755), 0);
+  const std::string page = dir / "out";
+  pindrel_testing::MakeDirs(page);
+  ASSERT_EQ(chmod(page.c_str(), 0777), 0);
+  const std::string want_err =
+      "pindrel-cli: cannot read '" + fav + "/Closed': Permission denied\n"
+      "pindrel-cli: cannot read '" + fav + "/locked.url': Permission denied\n";
   const int status = pindrel_testing::RunUnprivileged([&] {
-    const Result r = RunCli({"scan", dir / "closed"}, Stdout::kCapture,
-                            Child{"", 0, program});
-    const bool told = r.err == "pindrel-cli: cannot read folder '" + dir / "closed" +
-                                   "': Permission denied\n";
-    return told && r.out.empty() ? r.exit_code : 100;
+    const Result scan = RunCli({"scan", fav}, Stdout::kCapture, Child{"", 0, program});
+    if (scan.exit_code != 1) return 10;
+    if (scan.err != want_err) return 11;
+    if (scan.out != "   *A\n     a\n     =  a\n locked\n =  N/A\n nourl\n =  N/A\n") return 12;
+    const Result generate = RunCli({"generate", fav, page + "/p.htm"}, Stdout::kCapture,
+                                   Child{"", 0, program});
+    if (generate.exit_code != 1 || generate.err != want_err) return 13;
+    if (ReadFile(page + "/p.htm").find("</body></html>\r\n") == std::string::npos) return 14;
+    return 0;
   });
   ASSERT_NE(status, pindrel_testing::kCouldNotDropPrivileges);
-  EXPECT_EQ(status, 1);
+  EXPECT_EQ(status, 0) << "10 scan status, 11 its messages, 12 its listing, "
+                          "13 generate, 14 the page";
+}
+
+// What a run showed on a terminal that held its standard error.
+struct TerminalRun {
+  std::string shown;
+  int exit_code = -1;
+  int signal = 0;
+};
+
+// Runs pindrel-cli with standard error on a pseudo-terminal, standard output
+// into /dev/null and TERM set to `term`; sends Ctrl+C's signal once what the
+// terminal showed makes `interrupt_when` true.
+TerminalRun RunOnTerminal(const std::vector<std::string>& args, const char* term,
+                          const std::function<bool(const std::string&)>& interrupt_when) {
+  TerminalRun run;
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  EXPECT_GE(master, 0);
+  EXPECT_EQ(grantpt(master), 0);
+  EXPECT_EQ(unlockpt(master), 0);
+  const std::string slave = ptsname(master);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    const int tty = open(slave.c_str(), O_RDWR);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, STDOUT_FILENO);
+    dup2(tty, STDERR_FILENO);
+    close(master);
+    setenv("TERM", term, 1);
+    std::vector<char*> argv = {const_cast<char*>(PINDREL_CLI)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  bool interrupted = false;
+  for (;;) {
+    char buf[4096];
+    const ssize_t n = read(master, buf, sizeof buf);
+    if (n <= 0) break;  // EIO once the program has gone
+    run.shown.append(buf, static_cast<size_t>(n));
+    if (!interrupted && interrupt_when && interrupt_when(run.shown)) {
+      interrupted = true;
+      kill(pid, SIGINT);
+    }
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  close(master);
+  if (WIFEXITED(status)) run.exit_code = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
+  return run;
+}
+
+// Shortcuts that take a while to read: each file runs to the reader's bound,
+// sparse on disk.
+void MakeSlowTree(const std::string& root, int shortcuts) {
+  for (int i = 0; i < shortcuts; ++i) {
+    const std::string path = root + "/slow" + std::to_string(i) + ".url";
+    WriteFile(path, "[InternetShortcut]\nURL=u\n");
+    ASSERT_EQ(truncate(path.c_str(), 4 << 20), 0);
+  }
+}
+
+TEST(Cli, ProgressLineIsErasedOnInterruptAndKeepsToADumbTerminal) {
+  TempDir dir;
+  MakeSlowTree(dir / "fav", 1500);
+  const struct {
+    const char* term;
+    const char* erase;
+  } kCases[] = {
+      {"xterm", "\r\x1b[K"},
+      {"dumb", "\r                                        \r"},
+  };
+  for (const auto& c : kCases) {
+    const TerminalRun run = RunOnTerminal({"scan", dir / "fav"}, c.term,
+                                          [](const std::string& shown) {
+                                            return shown.find(" shortcuts") != std::string::npos;
+                                          });
+    ASSERT_NE(run.shown.find(" shortcuts"), std::string::npos) << c.term;
+    EXPECT_EQ(run.signal, SIGINT) << c.term << ": the run ended before the interrupt";
+    // The last thing on the terminal clears the progress line.
+    const std::string erase = c.erase;
+    ASSERT_GE(run.shown.size(), erase.size());
+    EXPECT_EQ(run.shown.substr(run.shown.size() - erase.size()), erase) << c.term;
+    if (std::string(c.term) == "dumb") {
+      EXPECT_EQ(run.shown.find('\x1b'), std::string::npos);
+    }
+  }
+}
+
+TEST(Cli, ExportNamesSkippedShortcutsAndCountsOnATerminal) {
+  TempDir dir;
+  WriteFile(dir / "fav/A/a.url", "[InternetShortcut]\nURL=https://a/\n");
+  WriteFile(dir / "fav/A/none.url", "[InternetShortcut]\nIconIndex=0\n");
+  WriteFile(dir / "fav/empty.url", "[InternetShortcut]\nURL=\n");
+  const std::string file = dir / "bookmarks.html";
+  Result r = RunCli({"export", dir / "fav", file});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.err, "pindrel-cli: skipped '" + dir / "fav/A/none.url" + "': no URL\n"
+                   "pindrel-cli: skipped '" + dir / "fav/empty.url" + "': no URL\n");
+  EXPECT_NE(ReadFile(file).find("<DT><A HREF=\"https://a/\""), std::string::npos);
+  EXPECT_EQ(ReadFile(file).find("none"), std::string::npos);
+  // The count comes last, for a person at a terminal only.
+  const TerminalRun run = RunOnTerminal({"export", dir / "fav", file}, "xterm", nullptr);
+  EXPECT_EQ(run.exit_code, 0);
+  const std::string kLast = "pindrel-cli: 1 links exported, 2 shortcuts skipped\r\n";
+  ASSERT_GE(run.shown.size(), kLast.size());
+  EXPECT_EQ(run.shown.substr(run.shown.size() - kLast.size()), kLast) << run.shown;
 }
 
 TEST(Cli, ReaderThatLeavesEarlyEndsTheProgramQuietly) {

@@ -1,6 +1,7 @@
 #include "testing.h"
 
 #include <grp.h>
+#include <iconv.h>
 #include <iterator>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -8,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -62,6 +64,25 @@ int OpenFdCount() {
     ++count;
   }
   return count;
+}
+
+bool StrictUtf8(const std::string& text) {
+  iconv_t cd = iconv_open("UTF-32LE", "UTF-8");
+  if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("iconv_open");
+  std::string in = text;
+  char* in_at = in.data();
+  size_t in_left = in.size();
+  bool ok = true;
+  while (ok && in_left > 0) {
+    char out[4096];
+    char* out_at = out;
+    size_t out_left = sizeof out;
+    if (iconv(cd, &in_at, &in_left, &out_at, &out_left) == static_cast<size_t>(-1)) {
+      ok = errno == E2BIG;
+    }
+  }
+  iconv_close(cd);
+  return ok;
 }
 
 std::string ShortcutText(std::string_view url) {

@@ -40,6 +40,10 @@ std::string ReadFile(const std::string& path);
 void MakeDirs(const std::string& path);
 // How many file descriptors the process has open.
 int OpenFdCount();
+// True when `text` is well-formed UTF-8, as the C library's strict decoder
+// (iconv) judges it: no stray or missing continuation bytes, no overlong
+// forms, no surrogates, nothing past U+10FFFF.
+bool StrictUtf8(const std::string& text);
 // A shortcut file's usual text, CR LF line ends.
 std::string ShortcutText(std::string_view url);
 

@@ -327,7 +327,9 @@ TEST_F(Window, GenerateWritesThePageAndReportsSuccess) {
   EXPECT_TRUE(box.ok_is_default_and_escape);
   EXPECT_FALSE(box.busy_cursor);
   EXPECT_EQ(ReadFile(page),
-            "<html><head><title>My Favorites</title>\r\n</head>\r\n"
+            "<html><head><title>My Favorites</title>\r\n"
+            "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\r\n"
+            "</head>\r\n"
             "<p><font size=5><strong>Links</strong></font></p>\r\n"
             "<p><a href=\"https://mail.example/\">Mail</a></p>\r\n"
             "<p><font size=5><strong>Miscellaneous</strong></font></p>\r\n"

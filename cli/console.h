@@ -1,0 +1,44 @@
+// What pindrel-cli needs from the system beyond the core: its arguments, the
+// terminal, messages on standard error, and how it ends.
+#ifndef PINDREL_CLI_CONSOLE_H_
+#define PINDREL_CLI_CONSOLE_H_
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace console {
+
+// Prepares the process (a closed pipe or a file size limit must show up as a
+// write error, not end the program mid-page) and gives its arguments, in
+// UTF-8 where the system has another form, without the program's name.
+std::vector<std::string> Start(int argc, char** argv);
+
+enum class Stream { kOut, kErr };
+bool IsTerminal(Stream stream);
+// True when the terminal on standard error takes no escape sequences.
+bool TerminalIsDumb();
+
+// Writes `text` whole to standard output or standard error; false if it
+// could not, with the system's reason in `*reason` when given.
+bool Write(Stream stream, std::string_view text, std::string* reason = nullptr);
+
+// A clock for the progress line, in milliseconds.
+long long NowMilliseconds();
+
+// Until `text` is replaced, an interrupt (Ctrl+C) first writes `text` to
+// standard error (to erase a progress line), then ends the program as the
+// interrupt would have. "" writes nothing.
+void SetInterruptText(std::string_view text);
+
+// Why the folder `dir` cannot be listed, or "" when it can.
+std::string FolderProblem(const std::string& dir);
+
+// The output error code that means the reader of standard output has gone.
+bool IsClosedPipe(int code);
+// Ends the program as quietly as a plain write into a closed pipe would.
+[[noreturn]] void EndForClosedPipe();
+
+}  // namespace console
+
+#endif  // PINDREL_CLI_CONSOLE_H_

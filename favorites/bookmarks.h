@@ -1,0 +1,55 @@
+// The favorites tree as a bookmarks file that browsers import (the Netscape
+// bookmark file format), folders kept.
+#ifndef PINDREL_FAVORITES_BOOKMARKS_H_
+#define PINDREL_FAVORITES_BOOKMARKS_H_
+
+#include <string>
+#include <string_view>
+
+#include "code_page.h"
+#include "dir_search.h"
+#include "output_file.h"
+
+namespace favorites {
+
+// Told about each shortcut that is left out of the file because it has no
+// usable URL ("N/A" or empty).
+class SkippedShortcuts {
+ public:
+  virtual ~SkippedShortcuts() = default;
+  virtual void Skipped(const std::string& path) = 0;
+};
+
+struct ExportCounts {
+  unsigned long links = 0;
+  unsigned long skipped = 0;
+};
+
+// Escapes &, <, > and " for the bookmarks file, and turns line breaks and
+// other control characters into spaces: importers read the file line by
+// line, so a name must stay on its line.
+std::string EscapeBookmark(std::string_view text);
+
+// Writes the favorites tree at `fav_dir` to the file `file_name` ("" is
+// standard output) as a bookmarks file, in UTF-8 (bytes that are not UTF-8
+// taken as characters of `code_page`), LF line ends:
+//  - the header (doctype, character set, title, heading), then the root's
+//    content at top level between "<DL><p>" and "</DL><p>";
+//  - each folder parent-first: "<DT><H3 ...>name</H3>", "<DL><p>", its
+//    subfolders and links, "</DL><p>", each on a line of its own; folders
+//    with no exported link anywhere below them are left out;
+//  - each shortcut "<DT><A HREF="url" ...>name</A>" with its display name;
+//  - ADD_DATE and LAST_MODIFIED from the file's or folder's times, left out
+//    where a time is unknown.
+// Within a folder the order and the rules are the walk's (see WalkTree).
+// Holds nothing per shortcut: only the folders on the current path.
+// Throws EInOutError; the file is released then, holding the whole blocks
+// written before the failure.
+ExportCounts ExportBookmarks(const std::string& fav_dir,
+                             const std::string& file_name, Disk& disk,
+                             OutputSystem& system, const AnsiCodePage& code_page,
+                             SkippedShortcuts* skipped);
+
+}  // namespace favorites
+
+#endif  // PINDREL_FAVORITES_BOOKMARKS_H_
