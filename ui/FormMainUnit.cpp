@@ -98,7 +98,7 @@ class MemoLines : public favorites::ListingSink {
   }
 
   void AppendLine(std::string_view line) override {
-    QString text = Shown(line);
+    QString text = ShownText(line);
     if (!first_) text.prepend(QChar('\n'));
     first_ = false;
     cursor_.insertText(text);

@@ -243,6 +243,20 @@ TEST_F(Window, ScanListsTheTreeAndASecondScanAppends) {
   EXPECT_EQ(MemoLines(), twice);
 }
 
+// Names and URLs from Windows machines that wrote their code page, not
+// UTF-8, show as their characters, as on the page; UTF-8 stays as it is.
+TEST_F(Window, ScanShowsCodePageBytesAsTheirCharacters) {
+  WriteFile(dir_ / "fav/M\xFCller.url",
+            pindrel_testing::ShortcutText("http://caf\xE9.example/"));
+  WriteFile(dir_ / "fav/\xE6\x97\xA5\xE6\x9C\xAC.url",
+            pindrel_testing::ShortcutText("https://\xE6\x97\xA5.example/"));
+  SetText(form_->EDir, dir_ / "fav");
+  QTest::mouseClick(form_->BtnScan, Qt::LeftButton);
+  EXPECT_EQ(form_->Memo->toPlainText(),
+            QString::fromUtf8(" M\xC3\xBCller\n =  http://caf\xC3\xA9.example/\n"
+                              " \xE6\x97\xA5\xE6\x9C\xAC\n =  https://\xE6\x97\xA5.example/"));
+}
+
 TEST_F(Window, ScanLeavesTheCaretAfterTheLastLine) {
   SetText(form_->EDir, MakeTree());
   form_->Memo->selectAll();

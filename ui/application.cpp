@@ -145,12 +145,12 @@ void CentreOnScreen(QWidget* window) {
 
 void AppMessages::ShowInformation(std::string_view text) {
   ShowBox(owner_, QMessageBox::Information, Text(form::kInformationCaption),
-          Shown(text));
+          ShownText(text));
 }
 
 void AppMessages::ShowError(std::string_view text) {
   ShowBox(owner_, QMessageBox::Critical, Text(form::kApplicationTitle),
-          Shown(text));
+          ShownText(text));
 }
 
 void AppBusyCursor::Show() { QApplication::setOverrideCursor(Qt::WaitCursor); }
