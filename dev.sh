@@ -1,61 +1,131 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs Pindrel on Debian 12. Installs whatever packages
-# are missing first (as root, or through sudo).
+# are missing first; what needs root runs directly as root, through sudo
+# otherwise.
 #
-#   ./dev.sh run     build, write the sample favorites page, say where it went,
-#                    and open the window when there is a display
-#   ./dev.sh test    build and run every test
-#   ./dev.sh bench   build and run the benchmark on a 100,000-shortcut tree
-#   ./dev.sh package   build, validate the desktop files, make the .deb
+#   ./dev.sh run       build, write the sample favorites page, say where it
+#                      went, and open the window on the sample tree when
+#                      there is a display
+#   ./dev.sh test      build and run every test
+#   ./dev.sh bench     build and run the benchmark on a 100,000-shortcut tree
+#   ./dev.sh install [PREFIX]  build and install (default /usr/local); the
+#                      files installed are listed in build/install_manifest.txt
+#   ./dev.sh uninstall remove every file build/install_manifest.txt lists
+#   ./dev.sh package   build the .deb in build-deb/ (its own build folder, with
+#                      Debian's hardening flags), validate the desktop files,
+#                      check the .deb with lintian
 #   ./dev.sh sanitize  build with AddressSanitizer and UBSan, run every test
 #   ./dev.sh fuzz [SECONDS]  build the fuzzers with clang, run each a while
-#   ./dev.sh windows         cross-build pindrel-cli.exe for 64-bit Windows with
-#                            mingw-w64, and its MSI and zip (build-win/)
-#   ./dev.sh windows-test    the same, then every test of that build under wine
-#   ./dev.sh windows-bench   the benchmark of the Windows build under wine, on
-#                            a 10,000-shortcut tree unless told otherwise
+#   ./dev.sh browsers  build pindrel-cli, prove its bookmarks export with real
+#                      headless Firefox ESR and Chromium
+#   ./dev.sh windows   cross-build pindrel-cli.exe for 64-bit Windows with
+#                      mingw-w64, and its MSI and zip, in build-win/
+#   ./dev.sh windows-test   the same, then every test of that build under wine
+#   ./dev.sh windows-bench  the benchmark of the Windows build under wine, on a
+#                      10,000-shortcut tree unless told otherwise
+#   ./dev.sh deps [--all] [PACKAGE...]  install what is missing of the build's
+#                      packages (--all: and of every tool above) and of these
+#
+# PINDREL_WERROR=1 in the environment makes every compiler warning an error.
 set -euo pipefail
 cd "$(dirname "$0")"
 
 BUILD_DIR=${BUILD_DIR:-build}
+PACKAGE_DIR=${PACKAGE_DIR:-build-deb}
 PACKAGES=(cmake g++ make libgtest-dev libgmock-dev qt6-base-dev fonts-liberation2)
+PACKAGE_TOOLS=(desktop-file-utils appstream dpkg-dev file lintian)
+FUZZ_TOOLS=(clang libclang-rt-14-dev)
+BROWSER_TOOLS=(firefox-esr chromium python3 util-linux)
+# The posix-thread mingw-w64 compilers, GoogleTest's sources, wine to run the
+# tests, and wixl for the installer.
+WINDOWS_TOOLS=(mingw-w64 googletest wine wine64 msitools wixl)
+WIN_BUILD_DIR=${WIN_BUILD_DIR:-build-win}
 
+# Runs a command as root: directly when we are root, else through sudo.
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then
+    "$@"
+  elif command -v sudo >/dev/null; then
+    sudo "$@"
+  else
+    echo "dev.sh: '$*' needs root: run ./dev.sh as root, or install sudo" >&2
+    exit 1
+  fi
+}
+
+# Installs the build's packages and the ones named, skipping those already
+# installed; touches the package index only when something is missing.
 install_missing() {
   local missing=() pkg
   for pkg in "${PACKAGES[@]}" "$@"; do
-    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' ||
-      missing+=("$pkg")
+    # A package whose triggers are still pending is installed and usable.
+    case "$(dpkg-query -W -f='${db:Status-Status}' "$pkg" 2>/dev/null)" in
+      installed | triggers-pending | triggers-awaited) ;;
+      *) missing+=("$pkg") ;;
+    esac
   done
-  [ ${#missing[@]} -eq 0 ] && return
-  local sudo=()
-  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  [ ${#missing[@]} -eq 0 ] && return 0
   echo "Installing: ${missing[*]}"
-  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
-  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive \
-    apt-get install -y -q --no-install-recommends "${missing[@]}"
+  # Waits for another apt or dpkg run to finish instead of failing at once.
+  local apt=(env DEBIAN_FRONTEND=noninteractive apt-get -q -o DPkg::Lock::Timeout=600)
+  local refreshed=yes
+  as_root "${apt[@]}" update || refreshed=no
+  if ! as_root "${apt[@]}" install -y --no-install-recommends "${missing[@]}"; then
+    if [ "$refreshed" = no ]; then
+      echo "dev.sh: missing ${missing[*]}, and the package index could not be" \
+        "refreshed (apt-get update failed): check the network and the apt" \
+        "sources, or install these packages by hand" >&2
+    else
+      echo "dev.sh: cannot install ${missing[*]} (see apt-get's message above)" >&2
+    fi
+    exit 1
+  fi
 }
 
+# Configures build folder $1 with the further cmake arguments given. Only
+# errors and warnings are shown.
+configure() {
+  local dir=$1 werror=OFF
+  shift
+  [ "${PINDREL_WERROR:-0}" = 1 ] && werror=ON
+  cmake -S . -B "$dir" -DCMAKE_COMPILE_WARNING_AS_ERROR="$werror" "$@" >/dev/null
+}
+
+# Builds the targets named (all when none) in the default build folder.
 build() {
   install_missing
-  cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build "$BUILD_DIR" -j"$(nproc)"
+  configure "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  local targets=()
+  [ $# -gt 0 ] && targets=(--target "$@")
+  cmake --build "$BUILD_DIR" -j"$(nproc)" "${targets[@]}"
 }
 
-WIN_BUILD_DIR=${WIN_BUILD_DIR:-build-win}
-# The posix-thread mingw-w64 compilers, GoogleTest's sources, wine to run the
-# tests, and wixl for the installer. None of the Linux build's libraries.
-WIN_PACKAGES=(cmake make mingw-w64 googletest wine wine64 msitools wixl)
+# Checks a .deb with lintian, as an unprivileged user when we are root (it
+# unpacks the package); fails on an error, shows errors and warnings.
+lint_package() {
+  local deb=$1
+  if [ "$(id -u)" -ne 0 ]; then
+    lintian --fail-on error "$deb"
+    return
+  fi
+  local scratch status=0
+  scratch=$(mktemp -d)
+  chmod 755 "$scratch"
+  cp "$deb" "$scratch/"
+  runuser -u nobody -- lintian --fail-on error "$scratch/${deb##*/}" || status=$?
+  rm -rf "$scratch"
+  return "$status"
+}
 
 # Wine with the Windows build's own prefix and home (build-win/wine).
 wine_run() { cmake/wine-run "$WIN_BUILD_DIR" "$@"; }
 
+# The Windows build needs none of the Linux build's libraries.
 windows_configure() {
-  PACKAGES=()
-  install_missing "${WIN_PACKAGES[@]}"
-  local werror=()
-  [ "${PINDREL_WERROR:-}" = 1 ] && werror=(-DCMAKE_COMPILE_WARNING_AS_ERROR=ON)
-  cmake -S . -B "$WIN_BUILD_DIR" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-    -DCMAKE_BUILD_TYPE=Release "${werror[@]}" >/dev/null
+  PACKAGES=(cmake make)
+  install_missing "${WINDOWS_TOOLS[@]}"
+  configure "$WIN_BUILD_DIR" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+    -DCMAKE_BUILD_TYPE=Release
 }
 
 windows_build() {
@@ -90,14 +160,19 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
 case "${1:-}" in
   run)
-    build
+    build pindrel-cli pindrel pindrel_docs
     page="$PWD/$BUILD_DIR/favorites.htm"
     "$BUILD_DIR/cli/pindrel-cli" generate examples/favorites "$page"
     echo "Favorites page of examples/favorites written to $page"
     if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-      echo "Opening the window (Pindrel)..."
-      exec "$BUILD_DIR/ui/pindrel"
+      echo "Opening the window (Pindrel) on examples/favorites..."
+      exec "$BUILD_DIR/ui/pindrel" "$PWD/examples/favorites"
     fi
+    echo "The window needs a display (an X11 or Wayland session); there is none here."
+    echo "Open the page in a browser instead, for example:"
+    echo "  xdg-open $page"
+    echo "or list the shortcuts in the terminal:"
+    echo "  $BUILD_DIR/cli/pindrel-cli scan examples/favorites"
     ;;
   test)
     build
@@ -107,25 +182,58 @@ case "${1:-}" in
     build
     "$BUILD_DIR/bench/pindrel-bench" "${@:2}"
     ;;
+  install)
+    build pindrel-cli pindrel pindrel_docs
+    as_root cmake --install "$BUILD_DIR" --prefix "${2:-/usr/local}"
+    ;;
+  uninstall)
+    manifest=$BUILD_DIR/install_manifest.txt
+    if [ ! -f "$manifest" ]; then
+      echo "dev.sh: $manifest is missing: nothing was installed from $BUILD_DIR" >&2
+      exit 1
+    fi
+    as_root xargs -d '\n' rm -f -- < "$manifest"
+    # The one folder that is Pindrel's alone (its documents) goes too.
+    sed -n 's|/copyright$||p' "$manifest" | while IFS= read -r dir; do
+      if [ "${dir##*/}" = pindrel ] && [ -d "$dir" ]; then
+        as_root rmdir --ignore-fail-on-non-empty "$dir"
+      fi
+    done
+    echo "Removed the $(wc -l < "$manifest") files listed in $manifest"
+    ;;
   package)
-    install_missing desktop-file-utils appstream dpkg-dev file
-    build
+    install_missing "${PACKAGE_TOOLS[@]}"
+    # Built apart from $BUILD_DIR, so that packaging (which installs under
+    # /usr into a staging folder) leaves its install_manifest.txt alone.
+    export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+    configure "$PACKAGE_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DCMAKE_INSTALL_PREFIX=/usr -DBUILD_TESTING=OFF \
+      -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
+      -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)"
+    cmake --build "$PACKAGE_DIR" -j"$(nproc)"
     desktop-file-validate data/pindrel.desktop
-    appstreamcli validate --no-net data/io.github.pindrel.Pindrel.metainfo.xml
-    rm -f "$BUILD_DIR"/pindrel_*.deb
-    (cd "$BUILD_DIR" && cpack -G DEB >/dev/null)
-    ls "$PWD/$BUILD_DIR"/pindrel_*.deb
+    appstreamcli validate --no-net --pedantic \
+      "$PACKAGE_DIR/data/io.github.pindrel.Pindrel.metainfo.xml" >/dev/null
+    rm -f "$PACKAGE_DIR"/pindrel_*.deb
+    # cpack talks on both streams; its words matter only when it fails.
+    if ! log=$(cd "$PACKAGE_DIR" && cpack -G DEB 2>&1); then
+      echo "$log" >&2
+      exit 1
+    fi
+    debs=("$PACKAGE_DIR"/pindrel_*.deb)
+    lint_package "${debs[0]}"
+    echo "$PWD/${debs[0]}"
     ;;
   sanitize)
     install_missing
-    cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DPINDREL_SANITIZE=ON >/dev/null
+    configure build-asan -DCMAKE_BUILD_TYPE=Debug -DPINDREL_SANITIZE=ON
     cmake --build build-asan -j"$(nproc)"
     (cd build-asan && ctest --output-on-failure -j"$(nproc)")
     ;;
   fuzz)
-    install_missing clang libclang-rt-14-dev
-    CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DPINDREL_FUZZ=ON -DBUILD_TESTING=OFF -DPINDREL_BUILD_UI=OFF >/dev/null
+    install_missing "${FUZZ_TOOLS[@]}"
+    CC=clang CXX=clang++ configure build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DPINDREL_FUZZ=ON -DBUILD_TESTING=OFF -DPINDREL_BUILD_UI=OFF
     cmake --build build-fuzz -j"$(nproc)" --target shortcut_reader_fuzz page_line_fuzz
     seconds=${2:-60}
     work=$(mktemp -d)
@@ -154,6 +262,13 @@ case "${1:-}" in
       fi
     done
     ;;
+  browsers)
+    install_missing "${BROWSER_TOOLS[@]}"
+    configure build-browsers -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DPINDREL_BUILD_UI=OFF -DPINDREL_BROWSER_TESTS=ON
+    cmake --build build-browsers -j"$(nproc)" --target pindrel-cli
+    (cd build-browsers && ctest --output-on-failure -L browsers)
+    ;;
   windows)
     windows_configure
     windows_build
@@ -175,9 +290,21 @@ case "${1:-}" in
     [ ${#args[@]} -eq 0 ] && args=(--shortcuts 10000 --folders 330 --depth 6)
     wine_run "$WIN_BUILD_DIR/bin/pindrel-bench.exe" "${args[@]}"
     ;;
+  deps)
+    shift
+    extra=()
+    if [ "${1:-}" = --all ]; then
+      shift
+      extra=("${PACKAGE_TOOLS[@]}" "${FUZZ_TOOLS[@]}" "${BROWSER_TOOLS[@]}"
+        "${WINDOWS_TOOLS[@]}")
+    fi
+    install_missing "${extra[@]}" "$@"
+    ;;
   *)
-    echo "usage: ./dev.sh run | test | bench [--shortcuts N --folders F --depth D --runs R] | package | sanitize | fuzz [SECONDS]" >&2
-    echo "       ./dev.sh windows | windows-test | windows-bench [--shortcuts N ...]" >&2
+    echo "usage: ./dev.sh run | test | bench [--shortcuts N --folders F --depth D --runs R]" \
+      "| install [PREFIX] | uninstall | package | sanitize | fuzz [SECONDS] | browsers" \
+      "| windows | windows-test | windows-bench [--shortcuts N ...]" \
+      "| deps [--all] [PACKAGE...]" >&2
     exit 2
     ;;
 esac

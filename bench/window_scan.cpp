@@ -4,7 +4,9 @@
 //
 //   pindrel-window-scan DIR
 
+#include <stdlib.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QLineEdit>
@@ -14,7 +16,9 @@
 
 #include "FormMainUnit.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int ScanOnce(int argc, char** argv) {
   QApplication app(argc, argv);
   if (argc != 2) {
     std::fprintf(stderr, "usage: pindrel-window-scan DIR\n");
@@ -34,4 +38,18 @@ int main(int argc, char** argv) {
                   static_cast<double>(end.tv_nsec - start.tv_nsec) * 1e-9,
               form.Memo->document()->blockCount());
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Qt wants a private runtime folder and warns when the session has none
+  // (under CI, say): then a fresh one, removed at the end.
+  char runtime[] = "/tmp/pindrel-runtime-XXXXXX";
+  const bool own_runtime = qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") &&
+                           mkdtemp(runtime) != nullptr;
+  if (own_runtime) setenv("XDG_RUNTIME_DIR", runtime, 1);
+  const int status = ScanOnce(argc, argv);
+  if (own_runtime) rmdir(runtime);
+  return status;
 }

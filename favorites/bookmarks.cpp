@@ -97,7 +97,6 @@ ExportCounts ExportBookmarks(const std::string& fav_dir,
   out.Rewrite(file_name);
   // An error releases the file on the way out (TextFile's destructor).
   out.WriteLine("<!DOCTYPE NETSCAPE-Bookmark-file-1>");
-  out.WriteLine("<!-- Written by Pindrel from a folder of Internet Shortcuts. -->");
   out.WriteLine("<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=UTF-8\">");
   out.WriteLine("<TITLE>Bookmarks</TITLE>");
   out.WriteLine("<H1>Bookmarks</H1>");

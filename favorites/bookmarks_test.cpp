@@ -22,7 +22,6 @@ class Skips : public SkippedShortcuts {
 
 constexpr const char* kHeader =
     "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n"
-    "<!-- Written by Pindrel from a folder of Internet Shortcuts. -->\n"
     "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=UTF-8\">\n"
     "<TITLE>Bookmarks</TITLE>\n"
     "<H1>Bookmarks</H1>\n"

@@ -28,8 +28,8 @@ bool LoadCodePageTable(int number, std::array<char32_t, 128>* high) {
     const size_t produced = sizeof out - out_left;
     char32_t c = U'\uFFFD';
     if (done != static_cast<size_t>(-1) && produced == 4) {
-      c = static_cast<char32_t>(out[0] | (out[1] << 8) | (out[2] << 16) |
-                                (static_cast<char32_t>(out[3]) << 24));
+      c = char32_t{out[0]} | (char32_t{out[1]} << 8) | (char32_t{out[2]} << 16) |
+          (char32_t{out[3]} << 24);
     }
     (*high)[static_cast<size_t>(byte - 0x80)] = c;
   }

@@ -3,30 +3,27 @@
 #include <QApplication>
 #include <QFont>
 #include <QHBoxLayout>
-#include <QIcon>
-#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPixmap>
+#include <QPainter>
 #include <QPlainTextEdit>
+#include <QProxyStyle>
 #include <QPushButton>
+#include <QSignalBlocker>
+#include <QStyleOption>
 #include <QTextCursor>
-#include <QToolButton>
-#include <exception>
 
-#include "application.h"
-#include "dir_search.h"
+#include "defaults.h"
 #include "native_string.h"
 #include "output_file.h"
 #include "scan_dir.h"
+#include "speed_button.h"
+#include "texts.h"
 
 TFormMain* FormMain = nullptr;
 
 namespace {
-
-constexpr char kDefaultFavDir[] = "C:\\Windows\\Favorites";
-constexpr char kDefaultHTMLFileName[] = "C:\\IEFavorites.htm";
 
 // "MS Sans Serif" where it exists, else the nearest sans-serif font at the
 // same pixel height.
@@ -39,24 +36,45 @@ QFont SansSerif(int pixel_height) {
   return font;
 }
 
-// A two-image glyph (enabled, disabled) whose lower-left pixel's colour is
-// drawn transparent.
-QIcon Glyph(const QString& resource) {
-  const QImage strip(resource);
-  const QRgb background = strip.pixel(0, strip.height() - 1);
-  const int side = strip.height();
-  QIcon icon;
-  const struct {
-    int left;
-    QIcon::Mode mode;
-  } kImages[] = {{0, QIcon::Normal}, {side, QIcon::Disabled}};
-  for (const auto& image : kImages) {
-    QPixmap pixmap = QPixmap::fromImage(strip.copy(image.left, 0, side, side));
-    pixmap.setMask(pixmap.createMaskFromColor(background, Qt::MaskInColor));
-    icon.addPixmap(pixmap, image.mode);
+// The application's style with one thing added for push buttons: the one
+// with the focus shows a dotted rectangle inside its edge, however the focus
+// came to it. Styles such as Fusion mark a focused button as they mark the
+// default one, or only after a key moved the focus; here the focused button
+// (which Enter runs) always stands out from the default one (which Enter
+// runs from elsewhere).
+class FocusRectStyle : public QProxyStyle {
+ public:
+  FocusRectStyle() : QProxyStyle(QApplication::style()->name()) {}
+
+  void drawControl(ControlElement element, const QStyleOption* option,
+                   QPainter* painter, const QWidget* widget) const override {
+    QProxyStyle::drawControl(element, option, painter, widget);
+    if (element != CE_PushButton || !(option->state & State_HasFocus)) return;
+    QRect rect = subElementRect(SE_PushButtonFocusRect, option, widget);
+    // One pixel inside the bevel, every other pixel in the text's colour.
+    rect.adjust(1, 1, -1, -1);
+    painter->save();
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(QBrush(option->palette.color(QPalette::ButtonText),
+                             Qt::Dense4Pattern));
+    painter->setBrushOrigin(rect.topLeft());
+    painter->drawRect(rect.left(), rect.top(), rect.width(), 1);
+    painter->drawRect(rect.left(), rect.bottom(), rect.width(), 1);
+    painter->drawRect(rect.left(), rect.top(), 1, rect.height());
+    painter->drawRect(rect.right(), rect.top(), 1, rect.height());
+    painter->restore();
   }
-  return icon;
-}
+
+  // The base style's own focus mark on a push button, where it has one, gives
+  // way to the one above.
+  void drawPrimitive(PrimitiveElement element, const QStyleOption* option,
+                     QPainter* painter, const QWidget* widget) const override {
+    if (element == PE_FrameFocusRect && qobject_cast<const QPushButton*>(widget)) {
+      return;
+    }
+    QProxyStyle::drawPrimitive(element, option, painter, widget);
+  }
+};
 
 // The listing's end of the walk: appends whole lines to the memo through one
 // cursor, in a single edit block for the whole walk.
@@ -80,7 +98,7 @@ class MemoLines : public favorites::ListingSink {
   }
 
   void AppendLine(std::string_view line) override {
-    QString text = Shown(line);
+    QString text = ShownText(line);
     if (!first_) text.prepend(QChar('\n'));
     first_ = false;
     cursor_.insertText(text);
@@ -118,24 +136,24 @@ class DefaultButtonOnEnter : public QObject {
 
 }  // namespace
 
-TFormMain::TFormMain(std::unique_ptr<SaveDialog> save_dialog,
-                     std::unique_ptr<FolderBrowser> folder_browser,
-                     QWidget* parent)
+TFormMain::TFormMain(Parts parts, QWidget* parent)
     : QWidget(parent),
-      SaveDlg(save_dialog ? std::move(save_dialog) : MakeSaveDialog(this)),
-      BrowseDirDlg(folder_browser ? std::move(folder_browser)
-                                  : MakeFolderBrowser(this)),
-      HTMLOut(favorites::SystemOutput(), GenerateMode) {
+      SaveDlg(parts.save_dialog ? std::move(parts.save_dialog)
+                                : MakeSaveDialog(this)),
+      BrowseDirDlg(parts.folder_browser ? std::move(parts.folder_browser)
+                                        : MakeFolderBrowser(this)),
+      HTMLOut(favorites::SystemOutput(), GenerateMode),
+      disk_(parts.disk ? std::move(parts.disk) : favorites::MakeSystemDisk()) {
   // The pictures live in this static library's resources.
   Q_INIT_RESOURCE(glyphs);
   BuildControls();
-  FormCreate();
+  FormCreate(parts.fav_dir);
 }
 
 TFormMain::~TFormMain() = default;
 
 void TFormMain::BuildControls() {
-  setWindowTitle("Quorvane");
+  setWindowTitle(Text(form::kCaption));
   setFont(SansSerif(12));
   setBackgroundRole(QPalette::Button);
   setAutoFillBackground(true);
@@ -172,37 +190,35 @@ void TFormMain::BuildControls() {
     w->setGeometry(left, top, width, height);
     w->setFont(text_font);
   };
-  Label1 = new QLabel("Favorites directory:", LeftPanel);
+  Label1 = new QLabel(Text(form::kFavDirLabel), LeftPanel);
   place(Label1, 8, 18, 114, 16);
   Label1->adjustSize();
-  EDir = new QLineEdit(kDefaultFavDir, LeftPanel);
+  EDir = new QLineEdit(LeftPanel);
   place(EDir, 8, 40, 137, 24);
-  SBDir = new QToolButton(LeftPanel);
+  SBDir = new SpeedButton(":/glyphs/folder.bmp", LeftPanel);
   place(SBDir, 147, 40, 25, 25);
-  SBDir->setToolTip("Select Favorites directory");
-  SBDir->setIcon(Glyph(":/glyphs/folder.bmp"));
+  SBDir->setToolTip(Text(form::kFavDirHint));
 
-  Label2 = new QLabel("Output file:", LeftPanel);
+  Label2 = new QLabel(Text(form::kOutputFileLabel), LeftPanel);
   place(Label2, 8, 76, 61, 16);
   Label2->adjustSize();
-  EHTMLFile = new QLineEdit(kDefaultHTMLFileName, LeftPanel);
+  EHTMLFile = new QLineEdit(LeftPanel);
   place(EHTMLFile, 8, 96, 137, 24);
-  SBFile = new QToolButton(LeftPanel);
+  SBFile = new SpeedButton(":/glyphs/disk.bmp", LeftPanel);
   place(SBFile, 147, 96, 25, 25);
-  SBFile->setToolTip("Select HTML output");
-  SBFile->setIcon(Glyph(":/glyphs/disk.bmp"));
+  SBFile->setToolTip(Text(form::kOutputFileHint));
 
-  BtnScan = new QPushButton("Scan", LeftPanel);
+  BtnScan = new QPushButton(Text(form::kScanCaption), LeftPanel);
   place(BtnScan, 8, 172, 78, 26);
-  BtnScan->setToolTip("Only scans for URLs in Favorites directory");
-  BtnGenerate = new QPushButton("Generate", LeftPanel);
+  BtnScan->setToolTip(Text(form::kScanHint));
+  BtnGenerate = new QPushButton(Text(form::kGenerateCaption), LeftPanel);
   place(BtnGenerate, 94, 172, 78, 26);
-  BtnGenerate->setToolTip("Generates HTML code");
+  BtnGenerate->setToolTip(Text(form::kGenerateHint));
+  auto* focus_style = new FocusRectStyle();
+  focus_style->setParent(this);
+  BtnScan->setStyle(focus_style);
+  BtnGenerate->setStyle(focus_style);
 
-  for (QToolButton* b : {SBDir, SBFile}) {
-    b->setFocusPolicy(Qt::NoFocus);
-    b->setIconSize(QSize(16, 16));
-  }
   // Enter presses a focused push button; Scan is the default button, which
   // Enter in either edit box runs. Outside a dialog Qt does neither by itself.
   BtnScan->setDefault(true);
@@ -242,21 +258,30 @@ void TFormMain::BuildControls() {
   connect(BtnGenerate, &QPushButton::clicked, this,
           [this] { Handle(&TFormMain::BtnGenerateClick); });
   EDir->setFocus();
+  // Sizes settle now, before the window exists on the screen, not while it
+  // is being shown.
+  layout->activate();
 }
 
 void TFormMain::Handle(void (TFormMain::*handler)()) {
-  try {
-    (this->*handler)();
-  } catch (const std::exception& e) {
-    ShowError(QString::fromLocal8Bit(e.what()));
-  } catch (...) {
-    ShowError(QStringLiteral("Unknown error"));
-  }
+  form::RunHandler(messages_, [this, handler] { (this->*handler)(); });
 }
 
-void TFormMain::FormCreate() {
-  FavDir = kDefaultFavDir;
-  HTMLFileName = kDefaultHTMLFileName;
+form::ActionContext TFormMain::Actions(favorites::ListingSink& listing) {
+  return form::ActionContext{*disk_, listing, busy_cursor_, messages_};
+}
+
+void TFormMain::FormCreate(const std::optional<std::string>& fav_dir) {
+  FavDir = fav_dir ? *fav_dir : form::DefaultFavDir();
+  HTMLFileName = form::DefaultHTMLFileName();
+  // The boxes start with the same texts; that is no change to copy back.
+  const QSignalBlocker quiet_dir(EDir);
+  const QSignalBlocker quiet_file(EHTMLFile);
+  EDir->setText(Shown(FavDir));
+  EHTMLFile->setText(Shown(HTMLFileName));
+  // As in an edit box that has the focus when a form shows: typing replaces
+  // the text.
+  EDir->selectAll();
 }
 
 void TFormMain::EDirChange() { FavDir = Native(EDir->text()); }
@@ -278,18 +303,11 @@ void TFormMain::SBFileClick() {
 }
 
 void TFormMain::BtnScanClick() {
-  GenerateMode = false;
-  std::unique_ptr<favorites::Disk> disk = favorites::MakeSystemDisk();
   MemoLines lines(Memo);
-  favorites::ScanDir("", FavDir, 0,
-                     favorites::ScanContext{*disk, lines, HTMLOut, GenerateMode});
+  form::RunScan(FavDir, GenerateMode, HTMLOut, Actions(lines));
 }
 
 void TFormMain::BtnGenerateClick() {
-  {
-    std::unique_ptr<favorites::Disk> disk = favorites::MakeSystemDisk();
-    MemoLines lines(Memo);  // untouched: the walk feeds the page
-    favorites::Generate(HTMLOut, HTMLFileName, FavDir, *disk, lines);
-  }
-  ShowInformation("HTML page succesfully generated.");
+  MemoLines lines(Memo);  // untouched: the walk feeds the page
+  form::RunGenerate(FavDir, HTMLFileName, HTMLOut, Actions(lines));
 }

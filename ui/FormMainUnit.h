@@ -4,8 +4,12 @@
 
 #include <QWidget>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "application.h"
+#include "dir_search.h"
+#include "handlers.h"
 #include "html_writer.h"
 #include "pickers.h"
 
@@ -13,20 +17,29 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class QToolButton;
+class SpeedButton;
 
 // The one window. It holds the state that the walk and the page writer work
 // on; every action runs to its end inside its click handler, on the one
-// thread, letting no event through meanwhile. A handler that fails ends at
-// the failing step and its error goes to the application's error display.
+// thread, under the busy cursor, letting no event through meanwhile. A
+// handler that fails ends at the failing step and its error goes to the
+// application's error display.
 class TFormMain : public QWidget {
   Q_OBJECT
 
  public:
-  // The pickers default to the real dialogs; tests hand in stand-ins.
-  explicit TFormMain(std::unique_ptr<SaveDialog> save_dialog = nullptr,
-                     std::unique_ptr<FolderBrowser> folder_browser = nullptr,
-                     QWidget* parent = nullptr);
+  // What the window is made with. Left empty, each part is the real one;
+  // tests hand in stand-ins.
+  struct Parts {
+    std::unique_ptr<SaveDialog> save_dialog;
+    std::unique_ptr<FolderBrowser> folder_browser;
+    std::unique_ptr<favorites::Disk> disk;
+    // The favorites folder to start with instead of the default (the
+    // program's command-line argument), as bytes.
+    std::optional<std::string> fav_dir;
+  };
+
+  explicit TFormMain(Parts parts = {}, QWidget* parent = nullptr);
   ~TFormMain() override;
 
   // The controls, owned by the window.
@@ -37,14 +50,14 @@ class TFormMain : public QWidget {
   QLabel* Label1;
   QLabel* Label2;
   QLineEdit* EDir;
-  QToolButton* SBDir;
-  QToolButton* SBFile;
+  SpeedButton* SBDir;
+  SpeedButton* SBFile;
   std::unique_ptr<SaveDialog> SaveDlg;
   std::unique_ptr<FolderBrowser> BrowseDirDlg;
   QLineEdit* EHTMLFile;
 
  private:
-  void FormCreate();
+  void FormCreate(const std::optional<std::string>& fav_dir);
   void EDirChange();
   void EHTMLFileChange();
   void SBDirClick();
@@ -53,14 +66,20 @@ class TFormMain : public QWidget {
   void BtnGenerateClick();
 
   // Runs a handler; an exception that ends it goes to the error display
-  // here, so that none unwinds into the event loop.
+  // there, so that none unwinds into the event loop.
   void Handle(void (TFormMain::*handler)());
   void BuildControls();
+  // What Scan and Generate work with, the listing going to `listing`.
+  form::ActionContext Actions(favorites::ListingSink& listing);
 
   favorites::HtmlWriter HTMLOut;
   bool GenerateMode = false;
   std::string FavDir;
   std::string HTMLFileName;
+
+  std::unique_ptr<favorites::Disk> disk_;
+  AppMessages messages_{this};
+  AppBusyCursor busy_cursor_;
 };
 
 // The main window, created at start-up.

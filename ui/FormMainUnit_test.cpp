@@ -11,15 +11,22 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProxyStyle>
 #include <QPushButton>
+#include <QStyleFactory>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "application.h"
+#include "speed_button.h"
 #include "testing.h"
 
 namespace {
@@ -59,6 +66,10 @@ struct BoxSeen {
   QMessageBox::Icon icon = QMessageBox::NoIcon;
   int buttons = 0;
   bool ok_is_default_and_escape = false;
+  bool ok_has_picture = false;
+  bool busy_cursor = false;   // the wait cursor was up while it showed
+  QRect frame;                // the box with its frame
+  QRect screen;               // the screen's available area
 };
 
 // Closes every message box that opens while it lives, noting what it showed,
@@ -70,11 +81,18 @@ class BoxWatcher {
     QObject::connect(&timer_, &QTimer::timeout, [this] {
       auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
       if (!box || !box->isVisible()) return;
-      BoxSeen seen{box->windowTitle(), box->text(), box->icon(),
-                   static_cast<int>(box->buttons().size()), false};
+      BoxSeen seen;
+      seen.title = box->windowTitle();
+      seen.text = box->text();
+      seen.icon = box->icon();
+      seen.buttons = static_cast<int>(box->buttons().size());
       QAbstractButton* ok = box->button(QMessageBox::Ok);
       seen.ok_is_default_and_escape =
           ok && box->defaultButton() == ok && box->escapeButton() == ok;
+      seen.ok_has_picture = ok && !ok->icon().isNull();
+      seen.busy_cursor = QApplication::overrideCursor() != nullptr;
+      seen.frame = box->frameGeometry();
+      seen.screen = box->screen()->availableGeometry();
       boxes.push_back(seen);
       QTest::keyClick(box, Qt::Key_Escape);  // the escape button closes it
     });
@@ -86,14 +104,64 @@ class BoxWatcher {
   QTimer timer_;
 };
 
+// Whether `inner` stands in the middle of `outer`: the gaps on either side
+// differ by no more than the one pixel that an odd difference leaves.
+::testing::AssertionResult Centred(const QRect& inner, const QRect& outer) {
+  const int left = inner.left() - outer.left();
+  const int right = outer.right() - inner.right();
+  const int top = inner.top() - outer.top();
+  const int bottom = outer.bottom() - inner.bottom();
+  if (std::abs(left - right) <= 1 && std::abs(top - bottom) <= 1) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure()
+         << "gaps left " << left << ", right " << right << ", top " << top
+         << ", bottom " << bottom;
+}
+
+// The machine's disk, with a hook that runs at every search the walk opens.
+class HookedDisk : public favorites::Disk {
+ public:
+  std::unique_ptr<favorites::DirSearch> Search(const std::string& pattern,
+                                               int attrs) override {
+    if (on_search) on_search();
+    return disk_->Search(pattern, attrs);
+  }
+  std::string ReadShortcutURL(const std::string& path) override {
+    return disk_->ReadShortcutURL(path);
+  }
+  bool Locate(const std::string& path, std::string* real_path) override {
+    return disk_->Locate(path, real_path);
+  }
+  favorites::FileTimes Times(const std::string& path) override {
+    return disk_->Times(path);
+  }
+  std::function<void()> on_search;
+
+ private:
+  std::unique_ptr<favorites::Disk> disk_ = favorites::MakeSystemDisk();
+};
+
 class Window : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { Make(); }
+
+  // A window with stand-in pickers and a hooked disk; `fav_dir` as its
+  // command line would give it.
+  void Make(std::optional<std::string> fav_dir = std::nullopt) {
+    form_.reset();
     auto save = std::make_unique<FakeSaveDialog>();
     auto browse = std::make_unique<FakeFolderBrowser>();
+    auto disk = std::make_unique<HookedDisk>();
     save_ = save.get();
     browse_ = browse.get();
-    form_ = std::make_unique<TFormMain>(std::move(save), std::move(browse));
+    disk_ = disk.get();
+    TFormMain::Parts parts;
+    parts.save_dialog = std::move(save);
+    parts.folder_browser = std::move(browse);
+    parts.disk = std::move(disk);
+    parts.fav_dir = std::move(fav_dir);
+    form_ = std::make_unique<TFormMain>(std::move(parts));
     form_->show();
     form_->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get()));
@@ -124,54 +192,32 @@ class Window : public ::testing::Test {
   TempDir dir_;
   FakeSaveDialog* save_ = nullptr;
   FakeFolderBrowser* browse_ = nullptr;
+  HookedDisk* disk_ = nullptr;
   std::unique_ptr<TFormMain> form_;
 };
 
-TEST_F(Window, StartsWithItsDefaultsAndTheFocusInTheDirectoryBox) {
+TEST_F(Window, StartsWithTheHomeFoldersDefaultsAndTheFolderSelected) {
+  const QString home = QString::fromLocal8Bit(qgetenv("HOME"));
   EXPECT_EQ(form_->windowTitle(), "Quorvane");
-  EXPECT_EQ(form_->EDir->text(), "C:\\Windows\\Favorites");
-  EXPECT_EQ(form_->EHTMLFile->text(), "C:\\IEFavorites.htm");
+  EXPECT_EQ(form_->EDir->text(), home + "/Favorites");
+  EXPECT_EQ(form_->EHTMLFile->text(), home + "/IEFavorites.htm");
   EXPECT_TRUE(MemoLines().empty());
   EXPECT_EQ(QApplication::focusWidget(), form_->EDir);
+  // Typing replaces the folder, and the next Scan walks what was typed.
+  const std::string tree = MakeTree();
+  QTest::keyClicks(QApplication::focusWidget(), QString::fromStdString(tree));
+  EXPECT_EQ(form_->EDir->text().toStdString(), tree);
+  QTest::mouseClick(form_->BtnScan, Qt::LeftButton);
+  EXPECT_EQ(MemoLines(), kTreeLines);
 }
 
-TEST_F(Window, ControlsStandWhereTheLayoutPutsThem) {
-  EXPECT_EQ(form_->size(), QSize(630, 439));
-  const struct {
-    QWidget* w;
-    QRect want;
-  } kCases[] = {
-      {form_->LeftPanel, {0, 0, 182, 439}},   {form_->Memo, {182, 0, 448, 439}},
-      {form_->EDir, {8, 40, 137, 24}},        {form_->SBDir, {147, 40, 25, 25}},
-      {form_->EHTMLFile, {8, 96, 137, 24}},   {form_->SBFile, {147, 96, 25, 25}},
-      {form_->BtnScan, {8, 172, 78, 26}},     {form_->BtnGenerate, {94, 172, 78, 26}},
-  };
-  for (const auto& c : kCases) {
-    EXPECT_EQ(c.w->geometry(), c.want) << c.w->metaObject()->className();
-  }
-  EXPECT_EQ(form_->Label1->pos(), QPoint(8, 18));
-  EXPECT_EQ(form_->Label2->pos(), QPoint(8, 76));
-  EXPECT_EQ(form_->Label1->text(), "Favorites directory:");
-  EXPECT_EQ(form_->Label2->text(), "Output file:");
-  EXPECT_EQ(form_->BtnScan->text(), "Scan");
-  EXPECT_EQ(form_->BtnGenerate->text(), "Generate");
-  EXPECT_EQ(form_->Memo->font().pixelSize(), 13);
-  EXPECT_EQ(form_->font().pixelSize(), 12);
-}
-
-TEST_F(Window, HintsOnTheFourControlsOnly) {
-  const struct {
-    QWidget* w;
-    const char* hint;
-  } kCases[] = {
-      {form_->SBDir, "Select Favorites directory"},
-      {form_->SBFile, "Select HTML output"},
-      {form_->BtnScan, "Only scans for URLs in Favorites directory"},
-      {form_->BtnGenerate, "Generates HTML code"},
-      {form_->EDir, ""}, {form_->EHTMLFile, ""}, {form_->Label1, ""},
-      {form_->Label2, ""}, {form_->Memo, ""}, {form_->LeftPanel, ""},
-  };
-  for (const auto& c : kCases) EXPECT_EQ(c.w->toolTip(), c.hint);
+TEST_F(Window, StartsWithTheFolderItIsGiven) {
+  const std::string tree = MakeTree();
+  Make(tree);
+  EXPECT_EQ(form_->EDir->text().toStdString(), tree);
+  EXPECT_EQ(form_->EDir->selectedText().toStdString(), tree);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  EXPECT_EQ(MemoLines(), kTreeLines);
 }
 
 TEST_F(Window, ResizingGrowsOnlyTheMemo) {
@@ -195,6 +241,20 @@ TEST_F(Window, ScanListsTheTreeAndASecondScanAppends) {
   SetText(form_->EDir, dir_ / "missing");
   QTest::mouseClick(form_->BtnScan, Qt::LeftButton);
   EXPECT_EQ(MemoLines(), twice);
+}
+
+// Names and URLs from Windows machines that wrote their code page, not
+// UTF-8, show as their characters, as on the page; UTF-8 stays as it is.
+TEST_F(Window, ScanShowsCodePageBytesAsTheirCharacters) {
+  WriteFile(dir_ / "fav/M\xFCller.url",
+            pindrel_testing::ShortcutText("http://caf\xE9.example/"));
+  WriteFile(dir_ / "fav/\xE6\x97\xA5\xE6\x9C\xAC.url",
+            pindrel_testing::ShortcutText("https://\xE6\x97\xA5.example/"));
+  SetText(form_->EDir, dir_ / "fav");
+  QTest::mouseClick(form_->BtnScan, Qt::LeftButton);
+  EXPECT_EQ(form_->Memo->toPlainText(),
+            QString::fromUtf8(" M\xC3\xBCller\n =  http://caf\xC3\xA9.example/\n"
+                              " \xE6\x97\xA5\xE6\x9C\xAC\n =  https://\xE6\x97\xA5.example/"));
 }
 
 TEST_F(Window, ScanLeavesTheCaretAfterTheLastLine) {
@@ -222,15 +282,6 @@ TEST_F(Window, TheDefaultMarkFollowsTheFocusedPushButton) {
     EXPECT_EQ(form_->BtnGenerate->isDefault(), c.generate_default)
         << c.focus->metaObject()->className();
   }
-}
-
-TEST_F(Window, TypedTextIsUsedAtOnce) {
-  const std::string tree = MakeTree();
-  form_->EDir->clear();
-  form_->EDir->setFocus();
-  QTest::keyClicks(form_->EDir, QString::fromStdString(tree));
-  QTest::mouseClick(form_->BtnScan, Qt::LeftButton);
-  EXPECT_EQ(MemoLines(), kTreeLines);
 }
 
 TEST_F(Window, EnterRunsTheDefaultOrTheFocusedButtonAndEscDoesNothing) {
@@ -288,6 +339,7 @@ TEST_F(Window, GenerateWritesThePageAndReportsSuccess) {
   EXPECT_EQ(box.icon, QMessageBox::Information);
   EXPECT_EQ(box.buttons, 1);
   EXPECT_TRUE(box.ok_is_default_and_escape);
+  EXPECT_FALSE(box.busy_cursor);
   EXPECT_EQ(ReadFile(page),
             "<html><head><title>My Favorites</title>\r\n"
             "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\r\n"
@@ -311,7 +363,10 @@ TEST_F(Window, FailedGenerateShowsTheErrorWithAFullStopAndNoSuccess) {
     EXPECT_EQ(watcher.boxes[0].text, "Invalid filename.");
     EXPECT_EQ(watcher.boxes[0].icon, QMessageBox::Critical);
     EXPECT_EQ(watcher.boxes[0].buttons, 1);
+    EXPECT_TRUE(watcher.boxes[0].ok_is_default_and_escape);
+    EXPECT_FALSE(watcher.boxes[0].busy_cursor);
   }
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   EXPECT_TRUE(form_->isVisible());
   // The window goes on: a Scan lists, and a Generate to a good path succeeds.
   QTest::mouseClick(form_->BtnScan, Qt::LeftButton);
@@ -324,20 +379,21 @@ TEST_F(Window, FailedGenerateShowsTheErrorWithAFullStopAndNoSuccess) {
 }
 
 TEST_F(Window, PickersFillTheEditBoxesOrChangeNothing) {
+  const std::string home = qgetenv("HOME").toStdString();
   browse_->chosen = "/srv/favorites/";
   save_->chosen = "/srv/out/page.htm";
   QTest::mouseClick(form_->SBDir, Qt::LeftButton);  // cancelled
   QTest::mouseClick(form_->SBFile, Qt::LeftButton);
-  EXPECT_EQ(form_->EDir->text(), "C:\\Windows\\Favorites");
-  EXPECT_EQ(form_->EHTMLFile->text(), "C:\\IEFavorites.htm");
+  EXPECT_EQ(form_->EDir->text().toStdString(), home + "/Favorites");
+  EXPECT_EQ(form_->EHTMLFile->text().toStdString(), home + "/IEFavorites.htm");
   browse_->confirm = save_->confirm = true;
   QTest::mouseClick(form_->SBDir, Qt::LeftButton);
   QTest::mouseClick(form_->SBFile, Qt::LeftButton);
   EXPECT_EQ(form_->EDir->text(), "/srv/favorites/");
   EXPECT_EQ(form_->EHTMLFile->text(), "/srv/out/page.htm");
   // Each picker started from what its edit box held.
-  EXPECT_EQ(browse_->seen, (Lines{"C:\\Windows\\Favorites", "C:\\Windows\\Favorites"}));
-  EXPECT_EQ(save_->seen, (Lines{"C:\\IEFavorites.htm", "C:\\IEFavorites.htm"}));
+  EXPECT_EQ(browse_->seen, (Lines{home + "/Favorites", home + "/Favorites"}));
+  EXPECT_EQ(save_->seen, (Lines{home + "/IEFavorites.htm", home + "/IEFavorites.htm"}));
   QTest::mouseClick(form_->SBDir, Qt::LeftButton);
   EXPECT_EQ(browse_->seen.back(), "/srv/favorites/");
 }
@@ -350,15 +406,187 @@ TEST_F(Window, PickedFolderIsWhatTheNextScanWalks) {
   EXPECT_EQ(MemoLines(), kTreeLines);
 }
 
-TEST_F(Window, SpeedButtonPicturesHaveATransparentBackground) {
-  for (QToolButton* b : {form_->SBDir, form_->SBFile}) {
-    const QImage enabled = b->icon().pixmap(16, 16).toImage();
-    const QImage disabled = b->icon().pixmap(QSize(16, 16), QIcon::Disabled).toImage();
-    ASSERT_EQ(enabled.size(), QSize(16, 16));
-    EXPECT_EQ(enabled.pixelColor(0, 15).alpha(), 0);   // background
-    EXPECT_EQ(disabled.pixelColor(0, 15).alpha(), 0);
-    EXPECT_EQ(enabled.pixelColor(1, 13).alpha(), 255);  // outline
-    EXPECT_NE(enabled.pixelColor(1, 13), disabled.pixelColor(1, 13));
+TEST_F(Window, ActionsRunUnderTheBusyCursorAndLetNoInputThrough) {
+  const QString start_text = QString::fromStdString(MakeTree());
+  SetText(form_->EDir, start_text.toStdString());
+  // At its first search the walk finds a key press waiting for the folder
+  // box; at every search it notes the cursor and the box's text.
+  std::vector<bool> busy;
+  std::vector<QString> texts;
+  disk_->on_search = [&] {
+    if (busy.empty()) {
+      QCoreApplication::postEvent(
+          form_->EDir, new QKeyEvent(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, "x"));
+    }
+    busy.push_back(QApplication::overrideCursor() != nullptr &&
+                   QApplication::overrideCursor()->shape() == Qt::WaitCursor);
+    texts.push_back(form_->EDir->text());
+  };
+  const struct {
+    QPushButton* button;
+    std::string page;  // the output file
+    size_t boxes;
+  } kCases[] = {
+      {form_->BtnScan, dir_ / "page.htm", 0},
+      {form_->BtnGenerate, dir_ / "page.htm", 1},
+      {form_->BtnGenerate, dir_ / "missing/page.htm", 1},  // fails at the end
+  };
+  for (const auto& c : kCases) {
+    SetText(form_->EHTMLFile, c.page);
+    SetText(form_->EDir, start_text.toStdString());
+    busy.clear();
+    texts.clear();
+    BoxWatcher watcher;
+    c.button->click();
+    const std::string where = c.button->text().toStdString() + " " + c.page;
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr) << where;
+    if (c.page.find("missing") != std::string::npos) {
+      EXPECT_TRUE(busy.empty()) << where;  // the page could not be created
+    } else {
+      ASSERT_FALSE(busy.empty()) << where;
+      EXPECT_EQ(std::count(busy.begin(), busy.end(), true),
+                static_cast<long>(busy.size())) << where;
+      EXPECT_EQ(std::count(texts.begin(), texts.end(), start_text),
+                static_cast<long>(texts.size())) << where;
+    }
+    EXPECT_EQ(watcher.boxes.size(), c.boxes) << where;
+    for (const BoxSeen& box : watcher.boxes) EXPECT_FALSE(box.busy_cursor) << where;
+    // Once the action is over, the key press waiting all along arrives.
+    QApplication::processEvents();
+    if (!busy.empty()) {
+      EXPECT_EQ(form_->EDir->text(), start_text + "x") << where;
+    }
+  }
+}
+
+// A style that has pictures on dialog buttons, as some desktops' have.
+class ButtonPicturesStyle : public QProxyStyle {
+ public:
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* data) const override {
+    if (hint == SH_DialogButtonBox_ButtonsHaveIcons) return 1;
+    return QProxyStyle::styleHint(hint, option, widget, data);
+  }
+};
+
+TEST_F(Window, MessageBoxesStandInTheMiddleOfTheScreenWithAWordsOnlyOk) {
+  SetText(form_->EDir, MakeTree());
+  const QString style = QApplication::style()->name();
+  QApplication::setStyle(new ButtonPicturesStyle());
+  // The window is moved off centre, as a user may have; the boxes are still
+  // centred on the screen, frame and all.
+  form_->move(20, 30);
+  BoxWatcher watcher;
+  for (const std::string& page : {dir_ / "page.htm", dir_ / "missing/page.htm"}) {
+    SetText(form_->EHTMLFile, page);
+    QTest::mouseClick(form_->BtnGenerate, Qt::LeftButton);
+  }
+  QApplication::setStyle(style);
+  ASSERT_EQ(watcher.boxes.size(), 2u);
+  EXPECT_EQ(watcher.boxes[0].title, "Information");
+  EXPECT_EQ(watcher.boxes[1].title, "Pindrel");
+  for (const BoxSeen& box : watcher.boxes) {
+    EXPECT_TRUE(Centred(box.frame, box.screen)) << box.title.toStdString();
+    EXPECT_NE(box.frame, box.screen);
+    EXPECT_FALSE(box.ok_has_picture) << box.title.toStdString();
+  }
+}
+
+// The button painted as it stands, at the screen's scale.
+QImage Picture(QWidget* widget) { return widget->grab().toImage(); }
+
+TEST_F(Window, AFocusedPushButtonLooksUnlikeTheDefaultOneInEveryStyle) {
+  const QString app_style = QApplication::style()->name();
+  for (const QString& style : QStyleFactory::keys()) {
+    QApplication::setStyle(style);
+    Make();
+    form_->EDir->setFocus();
+    const QImage scan_default = Picture(form_->BtnScan);
+    const QImage generate_plain = Picture(form_->BtnGenerate);
+    // Reached by the mouse, then by the keyboard.
+    for (const Qt::FocusReason reason : {Qt::MouseFocusReason, Qt::TabFocusReason}) {
+      form_->EDir->setFocus(reason);
+      form_->BtnScan->setFocus(reason);
+      ASSERT_TRUE(form_->BtnScan->isDefault());
+      EXPECT_NE(Picture(form_->BtnScan), scan_default)
+          << style.toStdString() << " reason " << reason;
+      form_->BtnGenerate->setFocus(reason);
+      EXPECT_NE(Picture(form_->BtnGenerate), generate_plain)
+          << style.toStdString() << " reason " << reason;
+    }
+  }
+  QApplication::setStyle(app_style);
+}
+
+// The glyph of `strip` (enabled: the left image) with the strip's lower-left
+// colour taken out.
+QImage StripGlyph(const QString& strip_resource, bool enabled) {
+  const QImage strip = QImage(strip_resource).convertToFormat(QImage::Format_ARGB32);
+  QImage glyph = strip.copy(enabled ? 0 : 16, 0, 16, 16);
+  const QRgb background = strip.pixel(0, 15);
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 16; ++x) {
+      if (glyph.pixel(x, y) == background) glyph.setPixel(x, y, qRgba(0, 0, 0, 0));
+    }
+  }
+  return glyph;
+}
+
+// `widget` painted on an image of `ratio` device pixels to the pixel.
+QImage Render(QWidget* widget, qreal ratio) {
+  QImage image(widget->size() * ratio, QImage::Format_ARGB32);
+  image.setDevicePixelRatio(ratio);
+  image.fill(Qt::magenta);
+  widget->render(&image);
+  return image;
+}
+
+// Whether `picture` holds `glyph` with each glyph pixel a scale x scale
+// square of its colour, where `glyph` is transparent the same pixels as
+// `plain`, a button without a picture.
+bool HoldsGlyph(const QImage& picture, const QImage& plain, const QImage& glyph,
+                int scale) {
+  const int side = 16 * scale;
+  for (int top = 0; top + side <= picture.height(); ++top) {
+    for (int left = 0; left + side <= picture.width(); ++left) {
+      bool match = true;
+      for (int y = 0; match && y < side; ++y) {
+        for (int x = 0; match && x < side; ++x) {
+          const QRgb want = glyph.pixel(x / scale, y / scale);
+          const QRgb seen = picture.pixel(left + x, top + y);
+          match = qAlpha(want) == 0 ? seen == plain.pixel(left + x, top + y)
+                                    : seen == want;
+        }
+      }
+      if (match) return true;
+    }
+  }
+  return false;
+}
+
+TEST_F(Window, GlyphsStayCrispAtEveryScale) {
+  const struct {
+    qreal ratio;
+    int scale;  // screen pixels to a glyph pixel
+  } kCases[] = {{1, 1}, {1.25, 1}, {1.5, 2}, {2, 2}, {3, 3}};
+  QToolButton plain(form_->LeftPanel);
+  plain.setGeometry(form_->SBDir->geometry());
+  plain.show();
+  const struct {
+    SpeedButton* button;
+    const char* strip;
+  } kButtons[] = {{form_->SBDir, ":/glyphs/folder.bmp"},
+                  {form_->SBFile, ":/glyphs/disk.bmp"}};
+  for (const auto& b : kButtons) {
+    for (const bool enabled : {true, false}) {
+      b.button->setEnabled(enabled);
+      plain.setEnabled(enabled);
+      for (const auto& c : kCases) {
+        EXPECT_TRUE(HoldsGlyph(Render(b.button, c.ratio), Render(&plain, c.ratio),
+                               StripGlyph(b.strip, enabled), c.scale))
+            << b.strip << (enabled ? " enabled" : " disabled") << " at " << c.ratio;
+      }
+    }
   }
 }
 
@@ -442,10 +670,59 @@ TEST(RealPickers, FolderBrowserGivesTheFolderWithAFinalSlashOrNothing) {
   EXPECT_EQ(browse->Selection, "");
 }
 
-TEST(ApplicationIcon, ComesInTheShippedSizes) {
+TEST(RealPickers, KeepTheirStateFromOneDialogToTheNext) {
+  TempDir dir;
+  pindrel_testing::MakeDirs(dir / "fav");
+  QWidget owner;
+  std::unique_ptr<FolderBrowser> browse = MakeFolderBrowser(&owner);
+  std::unique_ptr<SaveDialog> save = MakeSaveDialog(&owner);
+  browse->Selection = dir / "fav/";
+  {
+    DialogUser user([](QFileDialog* dialog) {
+      dialog->setViewMode(QFileDialog::List);
+      static_cast<QDialog*>(dialog)->accept();
+    });
+    ASSERT_TRUE(browse->Execute());
+  }
+  QStringList history;
+  QFileDialog::ViewMode view = QFileDialog::Detail;
+  DialogUser user([&](QFileDialog* dialog) {
+    history = dialog->history();
+    view = dialog->viewMode();
+  });
+  save->FileName = "page.htm";
+  EXPECT_FALSE(save->Execute());
+  EXPECT_TRUE(history.contains(QString::fromStdString(dir / "fav")))
+      << history.join(", ").toStdString();
+  EXPECT_EQ(view, QFileDialog::List);
+}
+
+// The files and folders under `folder`, for a message.
+std::string Contents(const std::string& folder) {
+  std::string found;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    found += entry.path().string() + "\n";
+  }
+  return found;
+}
+
+TEST(RealPickers, WriteNothingIntoTheHomeFolder) {
+  // The tests above, run again by a test program of their own whose home
+  // and configuration folder are one new empty folder.
+  TempDir home;
+  pindrel_testing::ProcessOptions options;
+  options.env = {"PINDREL_TEST_HOME=" + home.path()};
+  const pindrel_testing::ProcessResult run = pindrel_testing::RunProcess(
+      {"/proc/self/exe", "--gtest_filter=RealPickers.*-*WriteNothing*"}, options);
+  ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("[  PASSED  ] 3 tests"), std::string::npos) << run.out;
+  EXPECT_EQ(Contents(home.path()), "");
+}
+
+TEST(ApplicationIcon, ComesInEveryShippedSize) {
   const QList<QSize> sizes = ApplicationIcon().availableSizes();
-  for (const QSize want : {QSize(32, 32), QSize(64, 64), QSize(256, 256)}) {
-    EXPECT_TRUE(sizes.contains(want)) << want.width();
+  for (const int side : {16, 32, 48, 64, 128, 256}) {
+    EXPECT_TRUE(sizes.contains(QSize(side, side))) << side;
   }
 }
 
@@ -455,13 +732,37 @@ TEST(WithFinalSlash, AddsOneSlashWhereNoneEnds) {
   for (const auto& c : kCases) EXPECT_EQ(WithFinalSlash(c.in), c.want) << c.in;
 }
 
+// The offscreen platform cannot pass a window's size limits on, and says so
+// at every change of them; everything else Qt says is let through.
+QtMessageHandler qt_messages = nullptr;
+void QuietOffscreen(QtMsgType type, const QMessageLogContext& context,
+                    const QString& message) {
+  if (message == "This plugin does not support propagateSizeHints()") return;
+  qt_messages(type, context, message);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  // Listing the tests, as the build does to register them, needs no window
+  // system.
+  if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
+  // No test may write into the real home: HOME and XDG_CONFIG_HOME are one
+  // new folder, or the one PINDREL_TEST_HOME names; Qt's runtime folder is
+  // another.
+  TempDir own_home;
+  TempDir runtime;
+  const QByteArray home = qEnvironmentVariableIsEmpty("PINDREL_TEST_HOME")
+                              ? QByteArray::fromStdString(own_home.path())
+                              : qgetenv("PINDREL_TEST_HOME");
+  qputenv("HOME", home);
+  qputenv("XDG_CONFIG_HOME", home);
+  qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtime.path()));
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
   }
+  qt_messages = qInstallMessageHandler(QuietOffscreen);
   QApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -1,22 +1,48 @@
-// The application's title, its message boxes and its default error display.
+// The application's side of the window: its icon, its message boxes, its
+// busy cursor, and placing a window in the middle of the screen.
 #ifndef PINDREL_UI_APPLICATION_H_
 #define PINDREL_UI_APPLICATION_H_
 
 #include <QIcon>
 #include <QString>
+#include <string_view>
 
-// Names the program; the caption of the error box.
-inline const QString kApplicationTitle = QStringLiteral("Pindrel");
+#include "handlers.h"
 
-// The program's icon, in the sizes shipped with it, for its windows.
+class QWidget;
+
+// One of the windows' own texts (form/texts.h) as Qt takes it.
+inline QString Text(std::string_view utf8) {
+  return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+// The program's icon, in every size shipped with it (16 to 256 pixels).
 QIcon ApplicationIcon();
 
-// A modal box centred on the screen: caption "Information", the information
-// icon, `text` and one OK button that both Enter and Esc press.
-void ShowInformation(const QString& text);
+// Puts `window` in the middle of the screen it is on, its frame included,
+// and again once the window manager has framed it, should the frame differ
+// from what was foreseen. Until the window has a frame of its own, the one
+// of another window that is up stands in for it.
+void CentreOnScreen(QWidget* window);
 
-// The default error display: a modal box captioned with the application's
-// title, the stop icon, one OK, and `message` with one "." appended.
-void ShowError(const QString& message);
+// Qt's message boxes, centred on the screen over `owner`, their one button
+// without a picture.
+class AppMessages : public form::MessageDisplay {
+ public:
+  explicit AppMessages(QWidget* owner) : owner_(owner) {}
+  void ShowInformation(std::string_view text) override;
+  void ShowError(std::string_view text) override;
+
+ private:
+  QWidget* owner_;
+};
+
+// The wait cursor over every window of the application. It shows at once,
+// with no event let through to show it.
+class AppBusyCursor : public form::BusyCursor {
+ public:
+  void Show() override;
+  void Restore() override;
+};
 
 #endif  // PINDREL_UI_APPLICATION_H_

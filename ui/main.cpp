@@ -1,34 +1,50 @@
-// Pindrel's start-up: the application, its one window, the event loop.
+// Pindrel's start-up: the command line, the application, its one window, the
+// event loop.
 
+#include <errno.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <QApplication>
-#include <QGuiApplication>
-#include <QScreen>
-#include <QTimer>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "FormMainUnit.h"
 #include "application.h"
+#include "command_line.h"
+#include "texts.h"
 
 namespace {
 
-void CentreOnScreen(QWidget* window) {
-  if (const QScreen* screen = window->screen()) {
-    QRect frame = window->frameGeometry();
-    frame.moveCenter(screen->availableGeometry().center());
-    window->move(frame.topLeft());
-  }
+std::vector<std::string> Arguments(int argc, char** argv) {
+  return std::vector<std::string>(argv, argv + argc);
 }
 
-// Centres `window` as soon as its frame is known, looking a few times.
-void CentreOnScreenOnceFramed(QWidget* window, int tries) {
-  if (window->frameGeometry() != window->geometry()) {
-    CentreOnScreen(window);
-  } else if (tries > 0) {
-    QTimer::singleShot(20, window, [window, tries] {
-      CentreOnScreenOnceFramed(window, tries - 1);
-    });
+// Help and version go to standard output; a failure to write them whole is
+// an error, a reader that has gone is not.
+int Print(std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t n = write(STDOUT_FILENO, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (errno == EPIPE) return 0;
+      std::fprintf(stderr, "pindrel: cannot write to standard output: %s\n",
+                   std::strerror(errno));
+      return 1;
+    }
+    text.remove_prefix(static_cast<size_t>(n));
   }
+  return 0;
+}
+
+int UsageError(const std::string& error) {
+  std::fprintf(stderr,
+               "pindrel: %s\nTry 'pindrel --help' for more information.\n",
+               error.c_str());
+  return 2;
 }
 
 }  // namespace
@@ -38,19 +54,30 @@ int main(int argc, char** argv) {
   // limit, must fail with an error box, not end the program.
   signal(SIGPIPE, SIG_IGN);
   signal(SIGXFSZ, SIG_IGN);
-  // Qt takes its own options (-platform and the like); the program reads
-  // nothing else from its command line.
+
+  // Help and version need no window system, so they come before Qt, which
+  // would stop the program without one.
+  const CommandLine early = ParseCommandLine(Arguments(argc, argv), true);
+  if (early.action == CommandLine::Action::kHelp) return Print(HelpText());
+  if (early.action == CommandLine::Action::kVersion) return Print(VersionText());
+  if (!HasWindowSystem(Arguments(argc, argv))) {
+    std::fputs(NoWindowSystemText().data(), stderr);
+    return 1;
+  }
+
+  // Qt takes its own options (-platform and the like) out of argv.
   QApplication app(argc, argv);
-  QApplication::setApplicationName(kApplicationTitle);
+  const CommandLine line = ParseCommandLine(Arguments(argc, argv), false);
+  if (line.action == CommandLine::Action::kUsageError) return UsageError(line.error);
+  QApplication::setApplicationName(Text(form::kApplicationTitle));
   QApplication::setDesktopFileName("pindrel");
   QApplication::setWindowIcon(ApplicationIcon());
 
-  FormMain = new TFormMain();
+  TFormMain::Parts parts;
+  parts.fav_dir = line.folder;
+  FormMain = new TFormMain(std::move(parts));
   CentreOnScreen(FormMain);
   FormMain->show();
-  // The window manager tells the frame's size only once the window is up:
-  // centre again then, frame included.
-  QTimer::singleShot(0, FormMain, [] { CentreOnScreenOnceFramed(FormMain, 10); });
   QApplication::exec();
   delete FormMain;
   FormMain = nullptr;

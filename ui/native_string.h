@@ -7,17 +7,27 @@
 #include <string>
 #include <string_view>
 
+#include "code_page.h"
+
 // A path or listing text as the core holds it: the bytes of the file system's
 // encoding, undecoded.
 inline std::string Native(const QString& text) {
   return QFile::encodeName(text).toStdString();
 }
 
-// Bytes from the core as text to show; bytes that do not decode show as
-// replacement characters.
+// A path from the core as text to show in an edit box, decoded as the file
+// system names it, so that Native() gives the same bytes back.
 inline QString Shown(std::string_view bytes) {
   return QFile::decodeName(
       QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+}
+
+// A listing line or a message to show: names and URLs as UTF-8, a byte that
+// is not UTF-8 taken as a character of the Windows code page it most likely
+// came from, as the page writes it.
+inline QString ShownText(std::string_view bytes) {
+  const std::string utf8 = favorites::AnsiCodePage::Default().ToUtf8(bytes);
+  return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
 #endif  // PINDREL_UI_NATIVE_STRING_H_

@@ -1,37 +1,73 @@
 #include "pickers.h"
 
+#include <QByteArray>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QSettings>
 #include <QStringList>
 
+#include "application.h"
 #include "native_string.h"
+#include "texts.h"
 
 namespace {
 
+// Qt's file dialogs keep their history, last folder, view and sort order in
+// the user's QtProject.conf, which they write when they close and read back
+// at the next start. The program keeps nothing between runs, so their
+// settings are sent where no file can ever be (a folder inside /dev/null,
+// for root too), and the dialogs' state goes from one to the next in memory,
+// for this run only.
+QByteArray& DialogState() {
+  static QByteArray* const state = [] {
+    for (const QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope}) {
+      QSettings::setPath(QSettings::NativeFormat, scope, "/dev/null");
+    }
+    return new QByteArray();
+  }();
+  return *state;
+}
+
+// Gives `dialog` the state the dialogs had when the last one closed. Qt's
+// own dialog every time, never the desktop's: a desktop's dialog keeps its
+// state in the desktop's own settings, beyond the program's reach.
+void Prepare(QFileDialog& dialog) {
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.restoreState(DialogState());
+}
+
+// Shows `dialog` modally; keeps its state when it closes. True when the user
+// confirmed.
+bool Run(QFileDialog& dialog) {
+  const bool accepted = dialog.exec() == QDialog::Accepted;
+  DialogState() = dialog.saveState();
+  return accepted;
+}
+
 class QtSaveDialog : public SaveDialog {
  public:
-  explicit QtSaveDialog(QWidget* owner) : owner_(owner) {}
+  // Before any dialog can read its settings, they are sent away.
+  explicit QtSaveDialog(QWidget* owner) : owner_(owner) { DialogState(); }
 
   bool Execute() override {
     QFileDialog dialog(owner_);
+    Prepare(dialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     // Qt reads the patterns from the last parentheses and splits them at
     // spaces; hiding those details shows the type exactly as named.
     dialog.setOption(QFileDialog::HideNameFilterDetails);
-    dialog.setNameFilter("HTML files (*.htm;*.html) (*.htm *.html)");
-    dialog.setDefaultSuffix("htm");
+    QString patterns = Text(form::kSaveFilterPatterns);
+    patterns.replace(';', ' ');
+    dialog.setNameFilter(Text(form::kSaveFilterName) + " (" + patterns + ")");
+    dialog.setDefaultSuffix(Text(form::kSaveDefaultExt));
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     const QString name = Shown(FileName);
     const QFileInfo info(name);
-    if (name.contains('/')) {
-      dialog.setDirectory(info.absolutePath());
-    } else {
-      dialog.setDirectory(QDir::homePath());
-    }
+    dialog.setDirectory(name.contains('/') ? info.absolutePath() : QDir::homePath());
     dialog.selectFile(info.fileName());
-    if (dialog.exec() != QDialog::Accepted) return false;
+    if (!Run(dialog)) return false;
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty()) return false;
     FileName = Native(chosen.first());
@@ -44,21 +80,20 @@ class QtSaveDialog : public SaveDialog {
 
 class QtFolderBrowser : public FolderBrowser {
  public:
-  explicit QtFolderBrowser(QWidget* owner) : owner_(owner) {}
+  // Before any dialog can read its settings, they are sent away.
+  explicit QtFolderBrowser(QWidget* owner) : owner_(owner) { DialogState(); }
 
   bool Execute() override {
-    QFileDialog dialog(owner_, "Select source favorites directory:");
+    QFileDialog dialog(owner_, Text(form::kBrowseTitle));
+    Prepare(dialog);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
     QString start = Shown(Selection);
     if (start.size() > 1 && start.endsWith('/')) start.chop(1);
-    if (!start.isEmpty() && QFileInfo(start).isDir()) {
-      dialog.setDirectory(start);
-    } else {
-      dialog.setDirectory(QDir::homePath());
-    }
+    if (start.isEmpty() || !QFileInfo(start).isDir()) start = QDir::homePath();
+    dialog.setDirectory(start);
     Selection.clear();
-    if (dialog.exec() != QDialog::Accepted) return false;
+    if (!Run(dialog)) return false;
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty()) return false;
     Selection = WithFinalSlash(Native(chosen.first()));

@@ -1,0 +1,202 @@
+#include <gtest/gtest.h>
+
+#include <new>
+#include <string>
+#include <vector>
+
+#include "handlers.h"
+#include "in_out_error.h"
+#include "testing.h"
+
+namespace {
+
+using pindrel_testing::FakeDisk;
+using pindrel_testing::FakeOutput;
+using pindrel_testing::ListingLines;
+using Log = std::vector<std::string>;
+
+// The cursor and the boxes write into the disk's log, so that one log shows
+// what happened in which order.
+class LoggedCursor : public form::BusyCursor {
+ public:
+  explicit LoggedCursor(Log& log) : log_(log) {}
+  void Show() override { log_.push_back("cursor busy"); }
+  void Restore() override { log_.push_back("cursor back"); }
+
+ private:
+  Log& log_;
+};
+
+class LoggedMessages : public form::MessageDisplay {
+ public:
+  explicit LoggedMessages(Log& log) : log_(log) {}
+  void ShowInformation(std::string_view text) override {
+    log_.push_back("information " + std::string(text));
+  }
+  void ShowError(std::string_view text) override {
+    log_.push_back("error " + std::string(text));
+  }
+
+ private:
+  Log& log_;
+};
+
+// A disk whose n-th search (1-based) throws.
+class ThrowingDisk : public FakeDisk {
+ public:
+  std::unique_ptr<favorites::DirSearch> Search(const std::string& pattern,
+                                               int attrs) override {
+    if (++searches_ == throw_at_) throw std::bad_alloc();
+    return FakeDisk::Search(pattern, attrs);
+  }
+  void ThrowAt(int n) {
+    throw_at_ = n;
+    searches_ = 0;
+  }
+
+ private:
+  int throw_at_ = 0;
+  int searches_ = 0;
+};
+
+class Handlers : public ::testing::Test {
+ protected:
+  Handlers() {
+    disk_.AddFile("fav/Links/Mail.url", "https://mail.example/");
+    disk_.AddFile("fav/Start.url", "https://start.example/");
+  }
+
+  // The log without the walk's own entries.
+  Log Events() const {
+    Log events;
+    for (const std::string& entry : disk_.log) {
+      if (entry.rfind("open ", 0) != 0 && entry.rfind("close ", 0) != 0 &&
+          entry.rfind("read ", 0) != 0) {
+        events.push_back(entry);
+      }
+    }
+    return events;
+  }
+
+  // Where in the log `entry` first stands; the log's size if nowhere.
+  size_t Position(const std::string& entry) const {
+    size_t i = 0;
+    while (i < disk_.log.size() && disk_.log[i] != entry) ++i;
+    return i;
+  }
+
+  ThrowingDisk disk_;
+  ListingLines listing_;
+  LoggedCursor cursor_{disk_.log};
+  LoggedMessages messages_{disk_.log};
+  form::ActionContext ctx_{disk_, listing_, cursor_, messages_};
+  FakeOutput output_;
+  bool generate_mode_ = false;
+  favorites::HtmlWriter html_out_{output_, generate_mode_};
+};
+
+TEST_F(Handlers, ScanWalksUnderTheBusyCursorIntoTheListing) {
+  generate_mode_ = true;  // as a failed Generate might have left it
+  form::RunHandler(messages_, [&] {
+    form::RunScan("fav", generate_mode_, html_out_, ctx_);
+  });
+  EXPECT_FALSE(generate_mode_);
+  EXPECT_EQ(listing_.lines,
+            (Log{"   *Links", "     Mail", "     =  https://mail.example/",
+                 " Start", " =  https://start.example/"}));
+  EXPECT_EQ(output_.open_files, 0);
+  // The cursor changes before the first search and comes back after the
+  // last one.
+  ASSERT_EQ(disk_.log.front(), "cursor busy");
+  EXPECT_EQ(disk_.log[1], "open fav/*.*");
+  EXPECT_EQ(disk_.log.back(), "cursor back");
+  EXPECT_EQ(Events(), (Log{"cursor busy", "cursor back"}));
+}
+
+TEST_F(Handlers, GenerateReportsSuccessOnlyOnceTheCursorIsBack) {
+  form::RunHandler(messages_, [&] {
+    form::RunGenerate("fav", "page.htm", html_out_, ctx_);
+  });
+  EXPECT_EQ(Events(), (Log{"cursor busy", "cursor back",
+                           "information HTML page succesfully generated."}));
+  EXPECT_LT(Position("cursor busy"), Position("open fav/*.*"));
+  EXPECT_EQ(output_.name, "page.htm");
+  EXPECT_NE(output_.contents.find("<a href=\"https://mail.example/\">Mail</a>"),
+            std::string::npos);
+  EXPECT_TRUE(output_.closed);
+  EXPECT_TRUE(listing_.lines.empty());
+  EXPECT_FALSE(generate_mode_);
+}
+
+TEST_F(Handlers, AFailingGenerateShowsOnlyTheErrorAfterTheCursorIsBack) {
+  const struct {
+    const char* step;
+    int create_error, fail_write, close_error;
+    int code;
+  } kCases[] = {
+      {"create", 3, 0, 0, 3},     // path not found
+      {"write", 0, 2, 0, 112},    // the second block
+      {"close", 0, 0, 5, 5},      // access denied
+  };
+  for (const auto& c : kCases) {
+    disk_.log.clear();
+    output_ = FakeOutput();
+    output_.create_error = c.create_error;
+    output_.fail_write = c.fail_write;
+    output_.write_error = c.code;
+    output_.close_error = c.close_error;
+    form::RunHandler(messages_, [&] {
+      form::RunGenerate("fav", "page.htm", html_out_, ctx_);
+    });
+    EXPECT_EQ(Events(),
+              (Log{"cursor busy", "cursor back",
+                   "error " + favorites::InOutErrorMessage(c.code) + "."}))
+        << c.step;
+    EXPECT_EQ(output_.open_files, 0) << c.step;
+    EXPECT_FALSE(generate_mode_) << c.step;
+  }
+}
+
+TEST_F(Handlers, AnyExceptionFromTheWalkGivesTheCursorBackAndShowsTheError) {
+  for (const int throw_at : {1, 3}) {  // the first search, one further down
+    disk_.log.clear();
+    disk_.ThrowAt(throw_at);
+    form::RunHandler(messages_, [&] {
+      form::RunScan("fav", generate_mode_, html_out_, ctx_);
+    });
+    const Log events = Events();
+    ASSERT_EQ(events.size(), 3u) << throw_at;
+    EXPECT_EQ(events[0], "cursor busy");
+    EXPECT_EQ(events[1], "cursor back");
+    EXPECT_EQ(events[2].rfind("error ", 0), 0u) << events[2];
+    EXPECT_EQ(events[2].back(), '.');
+  }
+}
+
+TEST(RunHandler, ShowsTheMessageWithOneFullStopAppendedAndGoesOn) {
+  Log log;
+  LoggedMessages messages(log);
+  const struct {
+    const char* message;
+    const char* shown;
+  } kCases[] = {
+      {"File access denied", "error File access denied."},
+      {"Disk full.", "error Disk full.."},
+      {"", "error ."},
+  };
+  for (const auto& c : kCases) {
+    log.clear();
+    form::RunHandler(messages, [&] { throw std::runtime_error(c.message); });
+    EXPECT_EQ(log, (Log{c.shown}));
+  }
+  log.clear();
+  form::RunHandler(messages, [] { throw 42; });
+  EXPECT_EQ(log, (Log{"error Unknown error."}));
+  log.clear();
+  bool ran = false;
+  form::RunHandler(messages, [&] { ran = true; });
+  EXPECT_TRUE(ran);
+  EXPECT_TRUE(log.empty());
+}
+
+}  // namespace

@@ -1,0 +1,44 @@
+// The words the main window shows, the same in every build of it.
+#ifndef PINDREL_FORM_TEXTS_H_
+#define PINDREL_FORM_TEXTS_H_
+
+#include <string_view>
+
+namespace form {
+
+// The application's title: the task bar's name and the error box's caption.
+inline constexpr std::string_view kApplicationTitle = "Pindrel";
+// The main window's caption.
+inline constexpr std::string_view kCaption = "Quorvane";
+
+inline constexpr std::string_view kFavDirLabel = "Favorites directory:";
+inline constexpr std::string_view kOutputFileLabel = "Output file:";
+inline constexpr std::string_view kScanCaption = "Scan";
+inline constexpr std::string_view kGenerateCaption = "Generate";
+
+// Hints, shown as tooltips.
+inline constexpr std::string_view kFavDirHint = "Select Favorites directory";
+inline constexpr std::string_view kOutputFileHint = "Select HTML output";
+inline constexpr std::string_view kScanHint =
+    "Only scans for URLs in Favorites directory";
+inline constexpr std::string_view kGenerateHint = "Generates HTML code";
+
+// The box that ends a Generate that worked.
+inline constexpr std::string_view kInformationCaption = "Information";
+inline constexpr std::string_view kGeneratedMessage =
+    "HTML page succesfully generated.";
+
+// The folder browser's title (its status line where it has one).
+inline constexpr std::string_view kBrowseTitle =
+    "Select source favorites directory:";
+
+// The save dialog's one file type: its name as shown, and the patterns it
+// lists, separated by ";".
+inline constexpr std::string_view kSaveFilterName = "HTML files (*.htm;*.html)";
+inline constexpr std::string_view kSaveFilterPatterns = "*.htm;*.html";
+// Added to a name typed without an extension.
+inline constexpr std::string_view kSaveDefaultExt = "htm";
+
+}  // namespace form
+
+#endif  // PINDREL_FORM_TEXTS_H_
