@@ -207,17 +207,21 @@ TEST(SystemOutput, AConsoleShowsTheTextTheBytesSpell) {
     EXPECT_EQ(out->Write("caf\xC3"), 0);
     EXPECT_EQ(out->Write("\xA9 \xCE\xA9 \xF0\x9F"), 0);
     EXPECT_EQ(out->Write("\x98\x80 \xFF.\r\n"), 0);
+    EXPECT_EQ(out->Write("end\xE6\x97"), 0);  // cut short by the close
     EXPECT_EQ(out->Close(), 0);
   }
-  std::wstring shown(12, L' ');
-  DWORD n = 0;
-  ASSERT_TRUE(ReadConsoleOutputCharacterW(console, shown.data(),
-                                          static_cast<DWORD>(shown.size()),
-                                          COORD{0, 0}, &n));
-  CloseHandle(console);
-  shown.resize(n);
+  auto line = [&](SHORT y, size_t cells) {
+    std::wstring shown(cells, L' ');
+    DWORD n = 0;
+    EXPECT_TRUE(ReadConsoleOutputCharacterW(console, shown.data(),
+                                            static_cast<DWORD>(cells), COORD{0, y}, &n));
+    shown.resize(n);
+    return shown;
+  };
   // Each half of the emoji takes a cell of its own.
-  EXPECT_EQ(shown, L"caf\u00e9 \u03a9 \U0001F600 \uFFFD.");
+  EXPECT_EQ(line(0, 12), L"caf\u00e9 \u03a9 \U0001F600 \uFFFD.");
+  EXPECT_EQ(line(1, 5), L"end\uFFFD\uFFFD");
+  CloseHandle(console);
 }
 
 // Dropping a file without Close() releases it too.

@@ -74,6 +74,13 @@ class Win32OutputFile : public OutputFile {
   }
 
   int Close() override {
+    // Bytes that never became a whole character show as U+FFFD.
+    if (console_ && !pending_.empty()) {
+      const std::string rest = std::move(pending_);
+      pending_.clear();
+      pending_close_ = true;
+      if (const int code = WriteToConsole(rest); code != 0) return code;
+    }
     const HANDLE h = h_;
     h_ = INVALID_HANDLE_VALUE;
     if (!owned_ || CloseHandle(h)) return 0;
@@ -91,7 +98,7 @@ class Win32OutputFile : public OutputFile {
   // waits for the next block.
   int WriteToConsole(std::string_view data) {
     pending_.append(data);
-    const size_t keep = UnfinishedTail(pending_);
+    const size_t keep = pending_close_ ? 0 : UnfinishedTail(pending_);
     const std::wstring text =
         Widen(std::string_view(pending_).substr(0, pending_.size() - keep));
     pending_.erase(0, pending_.size() - keep);
@@ -117,6 +124,7 @@ class Win32OutputFile : public OutputFile {
   bool console_;
   unsigned long long written_ = 0;
   std::string pending_;  // the start of a character, for a console
+  bool pending_close_ = false;  // the last write: nothing more will come
   std::string reason_;
 };
 

@@ -45,8 +45,8 @@ ProcessResult RunProcess(const std::vector<std::string>& argv,
                          const ProcessOptions& options = {});
 
 // POSIX builds only: runs `body` in a forked child and returns what it
-// returned (0 to 253), or one of the codes below. Checks made in the child are lost unless `body`
-// folds them into what it returns.
+// returned (0 to 253), or one of the codes below. Checks made in the child
+// are lost unless `body` folds them into what it returns.
 inline constexpr int kCouldNotDropPrivileges = -1;
 inline constexpr int kBodyCrashed = -2;  // ended by a signal
 inline constexpr int kBodyThrew = 254;
