@@ -1,0 +1,460 @@
+#include "FormMainUnit.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "code_page.h"
+#include "control_ids.h"
+#include "defaults.h"
+#include "output_file.h"
+#include "pickers.h"
+#include "scan_dir.h"
+#include "texts.h"
+#include "win32_text.h"
+
+TFormMain* FormMain = nullptr;
+
+namespace {
+
+constexpr wchar_t kPanelClass[] = L"PindrelPanel";
+
+// Places at 96 dpi, in the parent's client area.
+struct Place {
+  int left, top, width, height;
+};
+constexpr int kClientWidth = 630;
+constexpr int kClientHeight = 439;
+constexpr int kPanelWidth = 182;
+constexpr Place kLabel1 = {8, 18, 114, 16};
+constexpr Place kEDir = {8, 40, 137, 24};
+constexpr Place kSBDir = {147, 40, 25, 25};
+constexpr Place kLabel2 = {8, 76, 61, 16};
+constexpr Place kEHTMLFile = {8, 96, 137, 24};
+constexpr Place kSBFile = {147, 96, 25, 25};
+constexpr Place kBtnScan = {8, 172, 78, 26};
+constexpr Place kBtnGenerate = {94, 172, 78, 26};
+// The character height of every text in the window.
+constexpr int kFontHeight = 13;
+
+constexpr DWORD kFormStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+constexpr DWORD kFormExStyle = WS_EX_CONTROLPARENT;
+
+HINSTANCE Instance() { return GetModuleHandleW(nullptr); }
+
+HMENU ControlId(int id) {
+  return reinterpret_cast<HMENU>(static_cast<INT_PTR>(id));
+}
+
+void RegisterClasses(WNDPROC form_proc, WNDPROC panel_proc) {
+  static const bool registered = [&] {
+    WNDCLASSEXW wc = {};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = form_proc;
+    wc.hInstance = Instance();
+    wc.hIcon = static_cast<HICON>(LoadImageW(Instance(), MAKEINTRESOURCEW(IDI_PINDREL),
+                                             IMAGE_ICON, GetSystemMetrics(SM_CXICON),
+                                             GetSystemMetrics(SM_CYICON), 0));
+    wc.hIconSm = static_cast<HICON>(LoadImageW(Instance(), MAKEINTRESOURCEW(IDI_PINDREL),
+                                               IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                               GetSystemMetrics(SM_CYSMICON), 0));
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    wc.lpszClassName = PINDREL_FORM_CLASS;
+    RegisterClassExW(&wc);
+    wc.lpfnWndProc = panel_proc;
+    wc.hIcon = wc.hIconSm = nullptr;
+    wc.lpszClassName = kPanelClass;
+    RegisterClassExW(&wc);
+    return true;
+  }();
+  (void)registered;
+}
+
+// "MS Sans Serif" of `height` pixels' character height at 96 dpi, scaled
+// to `dpi`; the system maps the name to its own sans serif.
+HFONT SansSerif(int height, UINT dpi) {
+  return CreateFontW(-Scale(height, dpi), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                     DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                     DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, L"MS Sans Serif");
+}
+
+void Move(HWND control, const Place& place, UINT dpi) {
+  MoveWindow(control, Scale(place.left, dpi), Scale(place.top, dpi),
+             Scale(place.width, dpi), Scale(place.height, dpi), TRUE);
+}
+
+// A label sized to its caption in its font, at its place.
+void MoveLabel(HWND label, const Place& place, HFONT font, UINT dpi) {
+  const std::wstring caption = [&] {
+    std::wstring text(static_cast<size_t>(GetWindowTextLengthW(label)) + 1, L'\0');
+    text.resize(static_cast<size_t>(GetWindowTextW(label, text.data(),
+                                                   static_cast<int>(text.size()))));
+    return text;
+  }();
+  HDC dc = GetDC(label);
+  HGDIOBJ old = SelectObject(dc, font);
+  RECT size = {0, 0, 0, 0};
+  DrawTextW(dc, caption.c_str(), static_cast<int>(caption.size()), &size,
+            DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+  SelectObject(dc, old);
+  ReleaseDC(label, dc);
+  MoveWindow(label, Scale(place.left, dpi), Scale(place.top, dpi), size.right,
+             size.bottom, TRUE);
+}
+
+// The listing's end of the walk: each line goes to the end of the memo's
+// text followed by CR LF, as a memo's Lines.Add puts it there, the caret
+// after it. The caret's line is scrolled into view at the end of the walk.
+class MemoLines : public favorites::ListingSink {
+ public:
+  explicit MemoLines(HWND memo) : memo_(memo) {}
+  ~MemoLines() override {
+    if (appended_) SendMessageW(memo_, EM_SCROLLCARET, 0, 0);
+  }
+
+  void AppendLine(std::string_view line) override {
+    // Code-page bytes show as their characters, as on the page.
+    std::wstring text =
+        favorites::Widen(favorites::AnsiCodePage::Default().ToUtf8(line));
+    text += L"\r\n";
+    const WPARAM end = static_cast<WPARAM>(GetWindowTextLengthW(memo_));
+    SendMessageW(memo_, EM_SETSEL, end, static_cast<LPARAM>(end));
+    SendMessageW(memo_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
+    appended_ = true;
+  }
+
+ private:
+  HWND memo_;
+  bool appended_ = false;
+};
+
+}  // namespace
+
+TFormMain::TFormMain(Parts parts)
+    : SaveDlg(std::move(parts.save_dialog)),
+      BrowseDirDlg(std::move(parts.folder_browser)),
+      HTMLOut(favorites::SystemOutput(), GenerateMode),
+      ends_program_(parts.ends_program),
+      disk_(parts.disk ? std::move(parts.disk) : favorites::MakeSystemDisk()),
+      messages_(std::move(parts.messages)) {
+  RegisterClasses(&TFormMain::FormProc, &TFormMain::PanelProc);
+  RECT outer = {0, 0, kClientWidth, kClientHeight};
+  AdjustWindowRectEx(&outer, kFormStyle, FALSE, kFormExStyle);
+  handle_ = CreateWindowExW(kFormExStyle, PINDREL_FORM_CLASS,
+                            Text(form::kCaption).c_str(), kFormStyle, CW_USEDEFAULT,
+                            CW_USEDEFAULT, outer.right - outer.left,
+                            outer.bottom - outer.top, parts.owner, nullptr,
+                            Instance(), this);
+  if (handle_ == nullptr) {
+    throw std::runtime_error("cannot create the window: " +
+                             favorites::SystemMessage(GetLastError()));
+  }
+  if (!SaveDlg) SaveDlg = MakeSaveDialog(handle_);
+  if (!BrowseDirDlg) BrowseDirDlg = MakeFolderBrowser(handle_);
+  if (!messages_) messages_ = std::make_unique<AppMessages>(handle_);
+
+  // Sized for the DPI of the monitor the window is on, then centred there.
+  dpi_ = GetDpiForWindow(handle_);
+  outer = {0, 0, Scale(kClientWidth, dpi_), Scale(kClientHeight, dpi_)};
+  AdjustWindowRectExForDpi(&outer, kFormStyle, FALSE, kFormExStyle, dpi_);
+  SetWindowPos(handle_, nullptr, 0, 0, outer.right - outer.left,
+               outer.bottom - outer.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  BuildControls();
+  LayOut();
+  CentreOnScreen(handle_);
+  FormCreate();
+}
+
+TFormMain::TFormMain() : TFormMain(Parts()) {}
+
+TFormMain::~TFormMain() {
+  if (handle_ != nullptr) DestroyWindow(handle_);
+  if (font_ != nullptr) DeleteObject(font_);
+  if (memo_brush_ != nullptr) DeleteObject(memo_brush_);
+  if (FormMain == this) FormMain = nullptr;
+}
+
+void TFormMain::BuildControls() {
+  HINSTANCE instance = Instance();
+  auto child = [&](DWORD ex_style, const wchar_t* kind, std::string_view text,
+                   DWORD style, HWND parent, int id) {
+    return CreateWindowExW(ex_style, kind, Text(text).c_str(),
+                           WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, parent,
+                           ControlId(id), instance, nullptr);
+  };
+  // The panel first and the memo after it, and within the panel the edit
+  // boxes before the push buttons: the dialog manager takes the tab order
+  // from this order of creation.
+  LeftPanel = child(WS_EX_CONTROLPARENT, kPanelClass, "",
+                    WS_CLIPCHILDREN | WS_CLIPSIBLINGS, handle_, IDC_LEFT_PANEL);
+  SetWindowLongPtrW(LeftPanel, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  Label1 = child(0, WC_STATICW, form::kFavDirLabel, SS_LEFT | SS_NOPREFIX, LeftPanel,
+                 IDC_LABEL1);
+  EDir = child(WS_EX_CLIENTEDGE, WC_EDITW, "", WS_TABSTOP | ES_AUTOHSCROLL, LeftPanel,
+               IDC_EDIR);
+  SBDir.Create(LeftPanel, IDC_SBDIR, instance, IDB_FOLDER);
+  Label2 = child(0, WC_STATICW, form::kOutputFileLabel, SS_LEFT | SS_NOPREFIX,
+                 LeftPanel, IDC_LABEL2);
+  EHTMLFile = child(WS_EX_CLIENTEDGE, WC_EDITW, "", WS_TABSTOP | ES_AUTOHSCROLL,
+                    LeftPanel, IDC_EHTMLFILE);
+  SBFile.Create(LeftPanel, IDC_SBFILE, instance, IDB_DISK);
+  BtnScan = child(0, WC_BUTTONW, form::kScanCaption,
+                  WS_TABSTOP | BS_DEFPUSHBUTTON | BS_NOTIFY, LeftPanel, IDC_BTN_SCAN);
+  BtnGenerate = child(0, WC_BUTTONW, form::kGenerateCaption,
+                      WS_TABSTOP | BS_PUSHBUTTON | BS_NOTIFY, LeftPanel,
+                      IDC_BTN_GENERATE);
+  default_button_ = BtnScan;
+  // Read-only, no scroll bars, no wrapping (a long line runs on past the
+  // right edge); the text scrolls only to keep the caret in view. Enter is
+  // its own, so that it runs no button from here.
+  Memo = child(WS_EX_CLIENTEDGE, WC_EDITW, "",
+               WS_TABSTOP | ES_MULTILINE | ES_READONLY | ES_AUTOHSCROLL |
+                   ES_AUTOVSCROLL | ES_WANTRETURN,
+               handle_, IDC_MEMO);
+  // No limit but the system's on the listing's length.
+  SendMessageW(Memo, EM_SETLIMITTEXT, 0, 0);
+  for (HWND edit : {EDir, EHTMLFile}) SendMessageW(edit, EM_SETLIMITTEXT, 0, 0);
+  memo_brush_ = CreateSolidBrush(GetSysColor(COLOR_WINDOW));
+
+  hints_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                           WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
+                           CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, handle_,
+                           nullptr, instance, nullptr);
+  const struct {
+    HWND control;
+    std::string_view hint;
+  } kHints[] = {{SBDir.Handle(), form::kFavDirHint},
+                {SBFile.Handle(), form::kOutputFileHint},
+                {BtnScan, form::kScanHint},
+                {BtnGenerate, form::kGenerateHint}};
+  for (const auto& h : kHints) {
+    std::wstring text = Text(h.hint);
+    TTTOOLINFOW tool = {};
+    tool.cbSize = sizeof tool;
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = LeftPanel;
+    tool.uId = reinterpret_cast<UINT_PTR>(h.control);
+    tool.lpszText = text.data();
+    SendMessageW(hints_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+  }
+}
+
+void TFormMain::LayOut() {
+  HFONT old_font = font_;
+  font_ = SansSerif(kFontHeight, dpi_);
+  for (HWND control : {Label1, EDir, Label2, EHTMLFile, BtnScan, BtnGenerate, Memo}) {
+    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+  }
+  if (old_font != nullptr) DeleteObject(old_font);
+  MoveLabel(Label1, kLabel1, font_, dpi_);
+  Move(EDir, kEDir, dpi_);
+  Move(SBDir.Handle(), kSBDir, dpi_);
+  MoveLabel(Label2, kLabel2, font_, dpi_);
+  Move(EHTMLFile, kEHTMLFile, dpi_);
+  Move(SBFile.Handle(), kSBFile, dpi_);
+  Move(BtnScan, kBtnScan, dpi_);
+  Move(BtnGenerate, kBtnGenerate, dpi_);
+  const int scale = SpeedButton::GlyphScale(dpi_);
+  SBDir.SetScale(scale);
+  SBFile.SetScale(scale);
+  RECT client;
+  GetClientRect(handle_, &client);
+  FitClientArea(client.right, client.bottom);
+  InvalidateRect(handle_, nullptr, TRUE);
+}
+
+void TFormMain::FitClientArea(int width, int height) {
+  const int panel = Scale(kPanelWidth, dpi_);
+  MoveWindow(LeftPanel, 0, 0, panel, height, TRUE);
+  MoveWindow(Memo, panel, 0, std::max(0, width - panel), height, TRUE);
+}
+
+void TFormMain::SetDefaultButton(HWND button) {
+  default_button_ = button;
+  for (HWND b : {BtnScan, BtnGenerate}) {
+    const LONG_PTR type = (b == button) ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
+    if ((GetWindowLongPtrW(b, GWL_STYLE) & BS_TYPEMASK) != type) {
+      SendMessageW(b, BM_SETSTYLE, static_cast<WPARAM>(type), TRUE);
+    }
+  }
+}
+
+LRESULT CALLBACK TFormMain::FormProc(HWND window, UINT message, WPARAM wparam,
+                                     LPARAM lparam) {
+  if (message == WM_NCCREATE) {
+    auto* create = reinterpret_cast<CREATESTRUCTW*>(lparam);
+    auto* self = static_cast<TFormMain*>(create->lpCreateParams);
+    self->handle_ = window;
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+  }
+  auto* self = reinterpret_cast<TFormMain*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (self == nullptr || self->LeftPanel == nullptr) {
+    return DefWindowProcW(window, message, wparam, lparam);
+  }
+  const LRESULT result = self->OnMessage(message, wparam, lparam);
+  if (message == WM_NCDESTROY) {
+    SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+    self->handle_ = nullptr;
+  }
+  return result;
+}
+
+LRESULT CALLBACK TFormMain::PanelProc(HWND window, UINT message, WPARAM wparam,
+                                      LPARAM lparam) {
+  auto* self = reinterpret_cast<TFormMain*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  // The controls on the panel report to the window.
+  if (self != nullptr && message == WM_COMMAND) {
+    self->OnCommand(LOWORD(wparam), HIWORD(wparam));
+    return 0;
+  }
+  return DefWindowProcW(window, message, wparam, lparam);
+}
+
+LRESULT TFormMain::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_SIZE:
+      if (wparam != SIZE_MINIMIZED) FitClientArea(LOWORD(lparam), HIWORD(lparam));
+      return 0;
+    case WM_DPICHANGED: {
+      dpi_ = HIWORD(wparam);
+      const RECT* suggested = reinterpret_cast<const RECT*>(lparam);
+      SetWindowPos(handle_, nullptr, suggested->left, suggested->top,
+                   suggested->right - suggested->left,
+                   suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+      LayOut();
+      return 0;
+    }
+    case WM_COMMAND:
+      // Enter and Esc by way of the dialog manager, and the memo's
+      // notifications.
+      OnCommand(LOWORD(wparam), HIWORD(wparam));
+      return 0;
+    case DM_GETDEFID:
+      return MAKELRESULT(GetDlgCtrlID(default_button_), DC_HASDEFID);
+    case WM_ACTIVATE:
+      // As a dialog box does: the focus goes back to the control that had
+      // it when the window was last active, at first to EDir.
+      if (LOWORD(wparam) == WA_INACTIVE) {
+        HWND focus = GetFocus();
+        if (focus != nullptr && IsChild(handle_, focus)) focus_ = focus;
+      } else if (!HIWORD(wparam)) {
+        SetFocus(focus_ != nullptr ? focus_ : EDir);
+      }
+      return 0;
+    case WM_SETFOCUS:
+      SetFocus(focus_ != nullptr ? focus_ : EDir);
+      return 0;
+    case WM_CTLCOLORSTATIC:
+      // The read-only memo on the window background, its text black.
+      if (reinterpret_cast<HWND>(lparam) == Memo) {
+        HDC dc = reinterpret_cast<HDC>(wparam);
+        SetTextColor(dc, RGB(0, 0, 0));
+        SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+        return reinterpret_cast<LRESULT>(memo_brush_);
+      }
+      break;
+    case WM_SYSCOLORCHANGE:
+      DeleteObject(memo_brush_);
+      memo_brush_ = CreateSolidBrush(GetSysColor(COLOR_WINDOW));
+      break;
+    case WM_SYSCOMMAND:
+      // Minimising the window minimises the program to its task bar button.
+      if ((wparam & 0xFFF0) == SC_MINIMIZE) {
+        if (HWND owner = GetWindow(handle_, GW_OWNER)) {
+          SendMessageW(owner, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+          return 0;
+        }
+      }
+      break;
+    case WM_DESTROY:
+      if (ends_program_) PostQuitMessage(0);
+      return 0;
+    default:
+      break;
+  }
+  return DefWindowProcW(handle_, message, wparam, lparam);
+}
+
+void TFormMain::OnCommand(int id, int code) {
+  switch (id) {
+    case IDC_EDIR:
+    case IDC_EHTMLFILE:
+      if (code == EN_CHANGE) {
+        Handle(id == IDC_EDIR ? &TFormMain::EDirChange : &TFormMain::EHTMLFileChange);
+      } else if (code == EN_SETFOCUS) {
+        SetDefaultButton(BtnScan);
+      }
+      break;
+    case IDC_MEMO:
+      if (code == EN_SETFOCUS) SetDefaultButton(BtnScan);
+      break;
+    case IDC_SBDIR:
+      if (code == BN_CLICKED) Handle(&TFormMain::SBDirClick);
+      break;
+    case IDC_SBFILE:
+      if (code == BN_CLICKED) Handle(&TFormMain::SBFileClick);
+      break;
+    case IDC_BTN_SCAN:
+    case IDC_BTN_GENERATE:
+      if (code == BN_CLICKED) {
+        Handle(id == IDC_BTN_SCAN ? &TFormMain::BtnScanClick
+                                  : &TFormMain::BtnGenerateClick);
+      } else if (code == BN_SETFOCUS) {
+        SetDefaultButton(id == IDC_BTN_SCAN ? BtnScan : BtnGenerate);
+      }
+      break;
+    default:
+      break;  // IDCANCEL from Esc among them: nothing reacts to it
+  }
+}
+
+void TFormMain::Handle(void (TFormMain::*handler)()) {
+  form::RunHandler(*messages_, [this, handler] { (this->*handler)(); });
+}
+
+form::ActionContext TFormMain::Actions(favorites::ListingSink& listing) {
+  return form::ActionContext{*disk_, listing, busy_cursor_, *messages_};
+}
+
+void TFormMain::FormCreate() {
+  FavDir = form::DefaultFavDir();
+  HTMLFileName = form::DefaultHTMLFileName();
+  // The boxes take the same texts (their change copies them back as they
+  // are).
+  SetWindowTextUtf8(EDir, FavDir);
+  SetWindowTextUtf8(EHTMLFile, HTMLFileName);
+  // As in an edit box that has the focus when a form shows: typing replaces
+  // the text.
+  SendMessageW(EDir, EM_SETSEL, 0, -1);
+  focus_ = EDir;
+}
+
+void TFormMain::EDirChange() { FavDir = WindowTextUtf8(EDir); }
+
+void TFormMain::EHTMLFileChange() { HTMLFileName = WindowTextUtf8(EHTMLFile); }
+
+void TFormMain::SBDirClick() {
+  BrowseDirDlg->Selection = FavDir;
+  if (!BrowseDirDlg->Execute()) return;
+  FavDir = BrowseDirDlg->Selection;
+  SetWindowTextUtf8(EDir, FavDir);
+}
+
+void TFormMain::SBFileClick() {
+  SaveDlg->FileName = HTMLFileName;
+  if (!SaveDlg->Execute()) return;
+  HTMLFileName = SaveDlg->FileName;
+  SetWindowTextUtf8(EHTMLFile, HTMLFileName);
+}
+
+void TFormMain::BtnScanClick() {
+  MemoLines lines(Memo);
+  form::RunScan(FavDir, GenerateMode, HTMLOut, Actions(lines));
+}
+
+void TFormMain::BtnGenerateClick() {
+  MemoLines lines(Memo);  // untouched: the walk feeds the page
+  form::RunGenerate(FavDir, HTMLFileName, HTMLOut, Actions(lines));
+}

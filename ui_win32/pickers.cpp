@@ -1,0 +1,151 @@
+#include "pickers.h"
+
+#include <commdlg.h>
+#include <shlobj.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "application.h"
+#include "defaults.h"
+#include "texts.h"
+#include "win32_text.h"
+
+namespace {
+
+// The longest path the system takes, in characters, with its terminator.
+constexpr size_t kMaxLongPath = 32768;
+
+// The browser's status line control.
+constexpr int kBrowseStatusId = 0x3743;
+
+class Win32SaveDialog : public form::SaveDialog {
+ public:
+  explicit Win32SaveDialog(HWND owner) : owner_(owner) {}
+
+  bool Execute() override {
+    const std::wstring name = favorites::Widen(FileName);
+    std::vector<wchar_t> buffer(std::max(name.size() + 1, kMaxLongPath), L'\0');
+    std::copy(name.begin(), name.end(), buffer.begin());
+    // The type's name and its patterns, each ending in a null, then one
+    // more null.
+    std::wstring filter = Text(form::kSaveFilterName);
+    filter += L'\0';
+    filter += Text(form::kSaveFilterPatterns);
+    filter += L'\0';
+    const std::wstring extension = Text(form::kSaveDefaultExt);
+    // A bare name starts where the default page goes.
+    std::wstring folder = favorites::Widen(form::DefaultHTMLFileName());
+    const size_t slash = folder.find_last_of(L'\\');
+    if (slash != std::wstring::npos) folder.erase(slash == 2 ? 3 : slash);
+
+    OPENFILENAMEW ofn = {};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = owner_;
+    ofn.lpstrFilter = filter.c_str();
+    ofn.nFilterIndex = 1;
+    ofn.lpstrFile = buffer.data();
+    ofn.nMaxFile = static_cast<DWORD>(buffer.size());
+    ofn.lpstrInitialDir = folder.c_str();
+    ofn.lpstrDefExt = extension.c_str();
+    // No question about an existing file. The process keeps its current
+    // folder, against which a relative path in the boxes is taken.
+    ofn.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_ENABLESIZING;
+    if (!GetSaveFileNameW(&ofn)) return false;
+    FileName = favorites::Narrow(buffer.data());
+    return true;
+  }
+
+ private:
+  HWND owner_;
+};
+
+struct BrowseStart {
+  std::wstring folder;  // to select; "" for none
+  std::wstring status;
+};
+
+int CALLBACK BrowseCallback(HWND dialog, UINT message, LPARAM, LPARAM data) {
+  if (message != BFFM_INITIALIZED) return 0;
+  const auto* start = reinterpret_cast<const BrowseStart*>(data);
+  // A status text too wide for its line ends in "..." where it is cut.
+  if (HWND status = GetDlgItem(dialog, kBrowseStatusId)) {
+    SetWindowLongPtrW(status, GWL_STYLE,
+                      GetWindowLongPtrW(status, GWL_STYLE) | SS_ENDELLIPSIS);
+  }
+  SendMessageW(dialog, BFFM_SETSTATUSTEXTW, 0,
+               reinterpret_cast<LPARAM>(start->status.c_str()));
+  if (!start->folder.empty()) {
+    SendMessageW(dialog, BFFM_SETSELECTIONW, TRUE,
+                 reinterpret_cast<LPARAM>(start->folder.c_str()));
+  }
+  SendMessageW(dialog, BFFM_ENABLEOK, 0, TRUE);
+  CentreOnScreen(dialog);
+  return 0;
+}
+
+// The file-system path of `item`; "" when it has none.
+std::wstring PathOf(PCIDLIST_ABSOLUTE item) {
+  std::vector<wchar_t> buffer(kMaxLongPath, L'\0');
+  if (SHGetPathFromIDListEx(item, buffer.data(), static_cast<DWORD>(buffer.size()),
+                            GPFIDL_DEFAULT)) {
+    return buffer.data();
+  }
+  return L"";
+}
+
+class Win32FolderBrowser : public form::FolderBrowser {
+ public:
+  explicit Win32FolderBrowser(HWND owner) : owner_(owner) {}
+
+  bool Execute() override {
+    BrowseStart start{favorites::Widen(StartFolder(Selection)),
+                      Text(form::kBrowseTitle)};
+    Selection.clear();
+    // The shell's dialogs want COM on the thread.
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    std::vector<wchar_t> display_name(MAX_PATH, L'\0');
+    BROWSEINFOW info = {};
+    info.hwndOwner = owner_;
+    info.pidlRoot = nullptr;  // the desktop
+    info.pszDisplayName = display_name.data();
+    info.lpszTitle = nullptr;
+    info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_STATUSTEXT;
+    info.lpfn = BrowseCallback;
+    info.lParam = reinterpret_cast<LPARAM>(&start);
+    PIDLIST_ABSOLUTE chosen = SHBrowseForFolderW(&info);
+    if (chosen != nullptr) {
+      Selection = WithFinalBackslash(favorites::Narrow(PathOf(chosen)));
+      CoTaskMemFree(chosen);
+    }
+    if (SUCCEEDED(com)) CoUninitialize();
+    return chosen != nullptr;
+  }
+
+ private:
+  HWND owner_;
+};
+
+}  // namespace
+
+std::string WithFinalBackslash(std::string folder) {
+  if (!folder.empty() && folder.back() != '\\') folder += '\\';
+  return folder;
+}
+
+std::string StartFolder(std::string selection) {
+  std::replace(selection.begin(), selection.end(), '/', '\\');
+  const bool drive_root = selection.size() == 3 && selection[1] == ':';
+  if (!drive_root && selection.size() > 1 && selection.back() == '\\') {
+    selection.pop_back();
+  }
+  return selection;
+}
+
+std::unique_ptr<form::SaveDialog> MakeSaveDialog(HWND owner) {
+  return std::make_unique<Win32SaveDialog>(owner);
+}
+
+std::unique_ptr<form::FolderBrowser> MakeFolderBrowser(HWND owner) {
+  return std::make_unique<Win32FolderBrowser>(owner);
+}
