@@ -104,6 +104,24 @@ void MoveLabel(HWND label, const Place& place, HFONT font, UINT dpi) {
              size.bottom, TRUE);
 }
 
+// The memo, read-only, takes Tab and Esc from the dialog manager like any
+// other edit box would: a multi-line edit box wants every key, and in a
+// dialog it closes its parent on Esc.
+LRESULT CALLBACK MemoProc(HWND memo, UINT message, WPARAM wparam, LPARAM lparam,
+                          UINT_PTR, DWORD_PTR) {
+  if (message == WM_GETDLGCODE) {
+    LRESULT code = DefSubclassProc(memo, message, wparam, lparam);
+    const auto* msg = reinterpret_cast<const MSG*>(lparam);
+    if (msg != nullptr && msg->message == WM_KEYDOWN &&
+        (msg->wParam == VK_TAB || msg->wParam == VK_ESCAPE)) {
+      code &= ~static_cast<LRESULT>(DLGC_WANTALLKEYS | DLGC_WANTTAB);
+    }
+    return code;
+  }
+  if (message == WM_NCDESTROY) RemoveWindowSubclass(memo, MemoProc, 0);
+  return DefSubclassProc(memo, message, wparam, lparam);
+}
+
 // The listing's end of the walk: each line goes to the end of the memo's
 // text followed by CR LF, as a memo's Lines.Add puts it there, the caret
 // after it. The caret's line is scrolled into view at the end of the walk.
@@ -213,6 +231,7 @@ void TFormMain::BuildControls() {
                WS_TABSTOP | ES_MULTILINE | ES_READONLY | ES_AUTOHSCROLL |
                    ES_AUTOVSCROLL | ES_WANTRETURN,
                handle_, IDC_MEMO);
+  SetWindowSubclass(Memo, MemoProc, 0, 0);
   // No limit but the system's on the listing's length.
   SendMessageW(Memo, EM_SETLIMITTEXT, 0, 0);
   for (HWND edit : {EDir, EHTMLFile}) SendMessageW(edit, EM_SETLIMITTEXT, 0, 0);
@@ -309,6 +328,9 @@ LRESULT CALLBACK TFormMain::PanelProc(HWND window, UINT message, WPARAM wparam,
     self->OnCommand(LOWORD(wparam), HIWORD(wparam));
     return 0;
   }
+  if (self != nullptr && message == WM_NEXTDLGCTL) {
+    return SendMessageW(self->handle_, message, wparam, lparam);
+  }
   return DefWindowProcW(window, message, wparam, lparam);
 }
 
@@ -333,6 +355,20 @@ LRESULT TFormMain::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       return 0;
     case DM_GETDEFID:
       return MAKELRESULT(GetDlgCtrlID(default_button_), DC_HASDEFID);
+    case WM_NEXTDLGCTL: {
+      // As a dialog box moves the focus: to the control given, or to the
+      // next or previous one in the tab order, its text selected.
+      HWND next = LOWORD(lparam)
+                      ? reinterpret_cast<HWND>(wparam)
+                      : GetNextDlgTabItem(handle_, GetFocus(), wparam != 0);
+      if (next != nullptr) {
+        if (SendMessageW(next, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) {
+          SendMessageW(next, EM_SETSEL, 0, -1);
+        }
+        SetFocus(next);
+      }
+      return 0;
+    }
     case WM_ACTIVATE:
       // As a dialog box does: the focus goes back to the control that had
       // it when the window was last active, at first to EDir.

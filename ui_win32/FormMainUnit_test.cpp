@@ -1,0 +1,588 @@
+// Drives the real Windows window in this process, by messages as a user's
+// actions arrive: WM_SETTEXT into the boxes, BM_CLICK on the buttons, keys
+// through the message loop's dialog manager; reads the listing back with
+// WM_GETTEXT. The pickers and the message boxes are stand-ins here
+// (pickers_test.cpp has the real ones).
+
+#include "FormMainUnit.h"
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "application.h"
+#include "control_ids.h"
+#include "defaults.h"
+#include "scan_dir.h"
+#include "testing.h"
+#include "testing_win32.h"
+#include "win32_test_util.h"
+#include "win32_text.h"
+
+namespace {
+
+using pindrel_testing::ReadFile;
+using pindrel_testing::TempDir;
+using pindrel_testing::WriteFile;
+using Lines = std::vector<std::string>;
+
+class FakeSaveDialog : public form::SaveDialog {
+ public:
+  bool Execute() override {
+    seen.push_back(FileName);
+    if (confirm) FileName = chosen;
+    return confirm;
+  }
+  bool confirm = false;
+  std::string chosen;
+  std::vector<std::string> seen;  // FileName at each Execute()
+};
+
+class FakeFolderBrowser : public form::FolderBrowser {
+ public:
+  bool Execute() override {
+    seen.push_back(Selection);
+    Selection = confirm ? chosen : "";
+    return confirm;
+  }
+  bool confirm = false;
+  std::string chosen;
+  std::vector<std::string> seen;
+};
+
+bool CursorIsBusy() { return GetCursor() == LoadCursorW(nullptr, IDC_WAIT); }
+
+// The boxes the window asked for.
+class FakeMessages : public form::MessageDisplay {
+ public:
+  struct Box {
+    std::string kind;  // "information" or "error"
+    std::string text;
+    bool busy_cursor;  // the busy cursor was up when it showed
+  };
+  void ShowInformation(std::string_view text) override {
+    boxes.push_back({"information", std::string(text), CursorIsBusy()});
+  }
+  void ShowError(std::string_view text) override {
+    boxes.push_back({"error", std::string(text), CursorIsBusy()});
+  }
+  std::vector<Box> boxes;
+};
+
+// The machine's disk, with a hook that runs at every search the walk opens.
+class HookedDisk : public favorites::Disk {
+ public:
+  std::unique_ptr<favorites::DirSearch> Search(const std::string& pattern,
+                                               int attrs) override {
+    if (on_search) on_search();
+    return disk_->Search(pattern, attrs);
+  }
+  std::string ReadShortcutURL(const std::string& path) override {
+    return disk_->ReadShortcutURL(path);
+  }
+  bool Locate(const std::string& path, std::string* real_path) override {
+    return disk_->Locate(path, real_path);
+  }
+  favorites::FileTimes Times(const std::string& path) override {
+    return disk_->Times(path);
+  }
+  std::function<void()> on_search;
+
+ private:
+  std::unique_ptr<favorites::Disk> disk_ = favorites::MakeSystemDisk();
+};
+
+RECT WindowRect(HWND window) {
+  RECT r;
+  GetWindowRect(window, &r);
+  return r;
+}
+
+// `control`'s place in its parent's client area.
+RECT PlaceOf(HWND control) {
+  RECT r = WindowRect(control);
+  MapWindowPoints(HWND_DESKTOP, GetParent(control), reinterpret_cast<POINT*>(&r), 2);
+  return r;
+}
+
+RECT Rect(int left, int top, int width, int height) {
+  return RECT{left, top, left + width, top + height};
+}
+
+::testing::AssertionResult SameRect(const RECT& want, const RECT& got) {
+  if (EqualRect(&want, &got)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << win32_test::Describe(got) << ", not "
+                                       << win32_test::Describe(want);
+}
+
+RECT ClientRect(HWND window) {
+  RECT r;
+  GetClientRect(window, &r);
+  return r;
+}
+
+class Window : public ::testing::Test {
+ protected:
+  void SetUp() override { Make(); }
+  void TearDown() override {
+    form_.reset();
+    win32_test::Pump(nullptr);
+  }
+
+  void Make() {
+    form_.reset();
+    auto save = std::make_unique<FakeSaveDialog>();
+    auto browse = std::make_unique<FakeFolderBrowser>();
+    auto messages = std::make_unique<FakeMessages>();
+    auto disk = std::make_unique<HookedDisk>();
+    save_ = save.get();
+    browse_ = browse.get();
+    messages_ = messages.get();
+    disk_ = disk.get();
+    TFormMain::Parts parts;
+    parts.save_dialog = std::move(save);
+    parts.folder_browser = std::move(browse);
+    parts.messages = std::move(messages);
+    parts.disk = std::move(disk);
+    form_ = std::make_unique<TFormMain>(std::move(parts));
+    ShowWindow(form_->Handle(), SW_SHOWNORMAL);
+    SetForegroundWindow(form_->Handle());
+    Pump();
+  }
+
+  void Pump() { win32_test::Pump(form_->Handle()); }
+
+  void Press(WORD key, bool shift = false) {
+    win32_test::Press(key, shift);
+    Pump();
+  }
+
+  std::string MemoText() const { return WindowTextUtf8(form_->Memo); }
+
+  // The listing's lines; each must end in CR LF.
+  Lines MemoLines() const {
+    const std::string text = MemoText();
+    Lines lines;
+    size_t start = 0;
+    for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
+      lines.push_back(text.substr(start, end - start));
+    }
+    EXPECT_EQ(start, text.size()) << "the text does not end in CR LF: " << text;
+    return lines;
+  }
+
+  void SetText(HWND edit, const std::string& text) {
+    SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(favorites::Widen(text).c_str()));
+  }
+
+  void Click(HWND button) { SendMessageW(button, BM_CLICK, 0, 0); }
+
+  // A small favorites tree: one folder with a shortcut, one shortcut at top.
+  std::string MakeTree() {
+    WriteFile(dir_ / "fav/Links/Mail.url", pindrel_testing::ShortcutText("https://mail.example/"));
+    WriteFile(dir_ / "fav/Start.url",
+              pindrel_testing::ShortcutText("https://start.example/?a=1&b=2"));
+    return dir_ / "fav";
+  }
+
+  const Lines kTreeLines = {"   *Links", "     Mail", "     =  https://mail.example/",
+                            " Start", " =  https://start.example/?a=1&b=2"};
+
+  TempDir dir_;
+  FakeSaveDialog* save_ = nullptr;
+  FakeFolderBrowser* browse_ = nullptr;
+  FakeMessages* messages_ = nullptr;
+  HookedDisk* disk_ = nullptr;
+  std::unique_ptr<TFormMain> form_;
+};
+
+TEST_F(Window, StartsWithTheDefaultsTheFolderSelectedAndTheFocusInIt) {
+  EXPECT_EQ(WindowTextUtf8(form_->Handle()), "Quorvane");
+  EXPECT_EQ(WindowTextUtf8(form_->EDir), form::DefaultFavDir());
+  EXPECT_EQ(WindowTextUtf8(form_->EHTMLFile), form::DefaultHTMLFileName());
+  EXPECT_EQ(MemoText(), "");
+  EXPECT_EQ(GetFocus(), form_->EDir);
+  DWORD start = 1, end = 0;
+  SendMessageW(form_->EDir, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+               reinterpret_cast<LPARAM>(&end));
+  EXPECT_EQ(start, 0u);
+  EXPECT_EQ(end, static_cast<DWORD>(GetWindowTextLengthW(form_->EDir)));
+  // Typing replaces the folder, and Enter at once scans what was typed.
+  const std::string tree = MakeTree();
+  for (const char c : tree) SendMessageW(form_->EDir, WM_CHAR, static_cast<unsigned char>(c), 0);
+  EXPECT_EQ(WindowTextUtf8(form_->EDir), tree);
+  Press(VK_RETURN);
+  EXPECT_EQ(MemoLines(), kTreeLines);
+}
+
+TEST_F(Window, LaysOutThePartsAt96DpiAndCentresTheWindow) {
+  ASSERT_EQ(form_->Dpi(), 96u);
+  const RECT client = ClientRect(form_->Handle());
+  EXPECT_EQ(client.right, 630);
+  EXPECT_EQ(client.bottom, 439);
+  const struct {
+    HWND control;
+    RECT place;
+  } kPlaces[] = {
+      {form_->LeftPanel, Rect(0, 0, 182, 439)},  {form_->Memo, Rect(182, 0, 448, 439)},
+      {form_->EDir, Rect(8, 40, 137, 24)},       {form_->SBDir.Handle(), Rect(147, 40, 25, 25)},
+      {form_->EHTMLFile, Rect(8, 96, 137, 24)},  {form_->SBFile.Handle(), Rect(147, 96, 25, 25)},
+      {form_->BtnScan, Rect(8, 172, 78, 26)},    {form_->BtnGenerate, Rect(94, 172, 78, 26)},
+  };
+  for (const auto& p : kPlaces) {
+    EXPECT_TRUE(SameRect(p.place, PlaceOf(p.control))) << GetDlgCtrlID(p.control);
+  }
+  // The labels stand at their places, as large as their captions.
+  for (const auto& [label, left, top] : {std::tuple{form_->Label1, 8, 18},
+                                          std::tuple{form_->Label2, 8, 76}}) {
+    const RECT place = PlaceOf(label);
+    EXPECT_EQ(place.left, left);
+    EXPECT_EQ(place.top, top);
+    EXPECT_EQ(place.bottom - place.top, win32_test::TextSize(label).cy);
+    EXPECT_EQ(place.right - place.left, win32_test::TextSize(label).cx);
+  }
+  EXPECT_TRUE(win32_test::Centred(WindowRect(form_->Handle()), WorkArea(form_->Handle())));
+}
+
+TEST_F(Window, ResizingGrowsOnlyTheMemo) {
+  RECT outer = Rect(0, 0, 900, 600);
+  AdjustWindowRectEx(&outer, static_cast<DWORD>(GetWindowLongPtrW(form_->Handle(), GWL_STYLE)),
+                     FALSE, static_cast<DWORD>(GetWindowLongPtrW(form_->Handle(), GWL_EXSTYLE)));
+  SetWindowPos(form_->Handle(), nullptr, 0, 0, outer.right - outer.left,
+               outer.bottom - outer.top, SWP_NOMOVE | SWP_NOZORDER);
+  Pump();
+  const RECT panel = Rect(0, 0, 182, 600), memo = Rect(182, 0, 718, 600),
+             generate = Rect(94, 172, 78, 26), sb_file = Rect(147, 96, 25, 25);
+  EXPECT_TRUE(SameRect(panel, PlaceOf(form_->LeftPanel)));
+  EXPECT_TRUE(SameRect(memo, PlaceOf(form_->Memo)));
+  EXPECT_TRUE(SameRect(generate, PlaceOf(form_->BtnGenerate)));
+  EXPECT_TRUE(SameRect(sb_file, PlaceOf(form_->SBFile.Handle())));
+}
+
+// A monitor of another DPI: the layout, the fonts and the pictures follow.
+TEST_F(Window, ScalesEverythingWhenTheDpiChanges) {
+  const struct {
+    UINT dpi;
+    int glyph_scale;
+  } kCases[] = {{144, 2}, {120, 1}, {192, 2}, {288, 3}, {96, 1}};
+  for (const auto& c : kCases) {
+    const double f = c.dpi / 96.0;
+    RECT suggested = Rect(10, 10, 700, 500);
+    SendMessageW(form_->Handle(), WM_DPICHANGED, MAKEWPARAM(c.dpi, c.dpi),
+                 reinterpret_cast<LPARAM>(&suggested));
+    EXPECT_EQ(form_->Dpi(), c.dpi);
+    const RECT scan = Rect(Scale(8, c.dpi), Scale(172, c.dpi), Scale(78, c.dpi), Scale(26, c.dpi));
+    EXPECT_TRUE(SameRect(scan, PlaceOf(form_->BtnScan))) << c.dpi;
+    EXPECT_EQ(PlaceOf(form_->Memo).left, Scale(182, c.dpi)) << c.dpi;
+    EXPECT_EQ(PlaceOf(form_->SBDir.Handle()).right - PlaceOf(form_->SBDir.Handle()).left,
+              Scale(25, c.dpi));
+    LOGFONTW font = {};
+    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(form_->Memo, WM_GETFONT, 0, 0)),
+               sizeof font, &font);
+    EXPECT_EQ(font.lfHeight, -static_cast<LONG>(13 * f + 0.5)) << c.dpi;
+    EXPECT_EQ(SpeedButton::GlyphScale(c.dpi), c.glyph_scale);
+    EXPECT_TRUE(win32_test::ShowsGlyph(form_->SBDir, true, c.glyph_scale)) << c.dpi;
+  }
+}
+
+TEST_F(Window, GlyphsAreWholePixelSquaresWithTheBackgroundLeftOut) {
+  for (SpeedButton* button : {&form_->SBDir, &form_->SBFile}) {
+    for (const bool enabled : {true, false}) {
+      EnableWindow(button->Handle(), enabled);
+      for (const int scale : {1, 2, 3}) {
+        SetWindowPos(button->Handle(), nullptr, 0, 0, 25 * scale, 25 * scale,
+                     SWP_NOMOVE | SWP_NOZORDER);
+        button->SetScale(scale);
+        EXPECT_TRUE(win32_test::ShowsGlyph(*button, enabled, scale))
+            << GetDlgCtrlID(button->Handle()) << (enabled ? " enabled" : " disabled")
+            << " at " << scale;
+      }
+    }
+  }
+}
+
+TEST_F(Window, ScanListsTheTreeAndASecondScanAppends) {
+  SetText(form_->EDir, MakeTree());
+  Click(form_->BtnScan);
+  EXPECT_EQ(MemoLines(), kTreeLines);
+  Click(form_->BtnScan);
+  Lines twice = kTreeLines;
+  twice.insert(twice.end(), kTreeLines.begin(), kTreeLines.end());
+  EXPECT_EQ(MemoLines(), twice);
+  // A folder that does not exist appends nothing, and shows no box.
+  SetText(form_->EDir, dir_ / "missing");
+  Click(form_->BtnScan);
+  EXPECT_EQ(MemoLines(), twice);
+  EXPECT_TRUE(messages_->boxes.empty());
+  // The listing is what the core gives for the same tree.
+  EXPECT_EQ(Lines(twice.begin(), twice.begin() + 5),
+            pindrel_testing::ScanWithSystemDisk(dir_ / "fav"));
+}
+
+// Names in Unicode show as they are; URL bytes of a Windows code page show
+// as their characters, as on the page.
+TEST_F(Window, ScanShowsUnicodeNamesAndCodePageBytes) {
+  WriteFile(dir_ / "fav/\xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80.url",
+            pindrel_testing::ShortcutText("http://caf\xE9.example/"));
+  SetText(form_->EDir, dir_ / "fav");
+  Click(form_->BtnScan);
+  EXPECT_EQ(MemoText(),
+            " \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80\r\n =  http://caf\xC3\xA9.example/\r\n");
+}
+
+TEST_F(Window, ScanLeavesTheCaretAfterTheLastLineInView) {
+  for (int i = 0; i < 60; ++i) {
+    WriteFile(dir_ / ("fav/Site " + std::to_string(100 + i) + ".url"),
+              pindrel_testing::ShortcutText("https://example.com/" + std::to_string(i)));
+  }
+  SetText(form_->EDir, dir_ / "fav");
+  SendMessageW(form_->Memo, EM_SETSEL, 0, -1);
+  Click(form_->BtnScan);
+  DWORD start = 0, end = 0;
+  SendMessageW(form_->Memo, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+               reinterpret_cast<LPARAM>(&end));
+  const DWORD length = static_cast<DWORD>(GetWindowTextLengthW(form_->Memo));
+  EXPECT_EQ(start, length);
+  EXPECT_EQ(end, length);
+  // 120 lines do not fit: the text has scrolled so that the caret's line,
+  // the empty one after the last, shows at the bottom.
+  const auto first = static_cast<int>(SendMessageW(form_->Memo, EM_GETFIRSTVISIBLELINE, 0, 0));
+  const auto lines = static_cast<int>(SendMessageW(form_->Memo, EM_GETLINECOUNT, 0, 0));
+  const int visible = win32_test::VisibleLines(form_->Memo);
+  EXPECT_EQ(lines, 121);
+  EXPECT_GT(first, 0);
+  EXPECT_GE(first + visible, lines) << "first " << first << ", visible " << visible;
+}
+
+TEST_F(Window, TabVisitsTheControlsInOrderAndSkipsTheSpeedButtons) {
+  ASSERT_EQ(GetFocus(), form_->EDir);
+  const HWND kOrder[] = {form_->EHTMLFile, form_->BtnScan, form_->BtnGenerate,
+                         form_->Memo, form_->EDir};
+  for (const HWND next : kOrder) {
+    Press(VK_TAB);
+    EXPECT_EQ(GetFocus(), next) << GetDlgCtrlID(GetFocus());
+  }
+  Press(VK_TAB, true);
+  EXPECT_EQ(GetFocus(), form_->Memo);
+  // A click on a speed button leaves the focus where it was.
+  SetFocus(form_->EHTMLFile);
+  const RECT sb = ClientRect(form_->SBDir.Handle());
+  SendMessageW(form_->SBDir.Handle(), WM_LBUTTONDOWN, MK_LBUTTON,
+               MAKELPARAM(sb.right / 2, sb.bottom / 2));
+  SendMessageW(form_->SBDir.Handle(), WM_LBUTTONUP, 0, MAKELPARAM(sb.right / 2, sb.bottom / 2));
+  EXPECT_EQ(browse_->seen.size(), 1u);
+  EXPECT_EQ(GetFocus(), form_->EHTMLFile);
+}
+
+bool IsDefault(HWND button) {
+  return (GetWindowLongPtrW(button, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
+}
+
+TEST_F(Window, EnterRunsTheDefaultOrTheFocusedButtonAndEscDoesNothing) {
+  SetText(form_->EDir, MakeTree());
+  SetText(form_->EHTMLFile, dir_ / "page.htm");
+  const struct {
+    HWND focus;
+    WORD key;
+    size_t memo_lines;  // after the key
+    size_t boxes;       // success boxes after the key
+    bool scan_default;  // the heavy frame on Scan (else on Generate)
+  } kCases[] = {
+      {form_->EDir, VK_RETURN, 5, 0, true},
+      {form_->EHTMLFile, VK_RETURN, 10, 0, true},
+      {form_->BtnScan, VK_RETURN, 15, 0, true},
+      {form_->BtnGenerate, VK_RETURN, 15, 1, false},
+      {form_->Memo, VK_RETURN, 15, 1, true},
+      {form_->EDir, VK_ESCAPE, 15, 1, true},
+      {form_->BtnGenerate, VK_ESCAPE, 15, 1, false},
+      {form_->Memo, VK_ESCAPE, 15, 1, true},
+  };
+  for (const auto& c : kCases) {
+    SetFocus(c.focus);
+    Pump();
+    EXPECT_EQ(IsDefault(form_->BtnScan), c.scan_default) << GetDlgCtrlID(c.focus);
+    EXPECT_EQ(IsDefault(form_->BtnGenerate), !c.scan_default) << GetDlgCtrlID(c.focus);
+    Press(c.key);
+    EXPECT_EQ(MemoLines().size(), c.memo_lines) << GetDlgCtrlID(c.focus) << " key " << c.key;
+    EXPECT_EQ(messages_->boxes.size(), c.boxes) << GetDlgCtrlID(c.focus) << " key " << c.key;
+    EXPECT_TRUE(IsWindowVisible(form_->Handle()));
+  }
+  EXPECT_EQ(ReadFile(dir_ / "page.htm").substr(0, 7), "<html><");
+}
+
+TEST_F(Window, GenerateWritesThePageAndReportsSuccess) {
+  SetText(form_->EDir, MakeTree());
+  const std::string page = dir_ / "page.htm";
+  SetText(form_->EHTMLFile, page);
+  Click(form_->BtnGenerate);
+  ASSERT_EQ(messages_->boxes.size(), 1u);
+  EXPECT_EQ(messages_->boxes[0].kind, "information");
+  EXPECT_EQ(messages_->boxes[0].text, "HTML page succesfully generated.");
+  EXPECT_FALSE(messages_->boxes[0].busy_cursor);
+  EXPECT_EQ(ReadFile(page),
+            "<html><head><title>My Favorites</title>\r\n"
+            "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\r\n"
+            "</head>\r\n"
+            "<p><font size=5><strong>Links</strong></font></p>\r\n"
+            "<p><a href=\"https://mail.example/\">Mail</a></p>\r\n"
+            "<p><font size=5><strong>Miscellaneous</strong></font></p>\r\n"
+            "<p><a href=\"https://start.example/?a=1&amp;b=2\">Start</a></p>\r\n"
+            "</body></html>\r\n");
+  EXPECT_EQ(MemoText(), "");  // a Generate leaves the listing alone
+}
+
+TEST_F(Window, FailedGenerateShowsTheErrorWithAFullStopAndGoesOn) {
+  SetText(form_->EDir, MakeTree());
+  SetText(form_->EHTMLFile, dir_ / "missing/page.htm");
+  Click(form_->BtnGenerate);
+  ASSERT_EQ(messages_->boxes.size(), 1u);
+  EXPECT_EQ(messages_->boxes[0].kind, "error");
+  EXPECT_EQ(messages_->boxes[0].text, "Invalid filename.");
+  EXPECT_FALSE(messages_->boxes[0].busy_cursor);
+  EXPECT_FALSE(CursorIsBusy());
+  // The window goes on: a Scan lists, and a Generate to a good path succeeds.
+  Click(form_->BtnScan);
+  EXPECT_EQ(MemoLines(), kTreeLines);
+  SetText(form_->EHTMLFile, dir_ / "page.htm");
+  Click(form_->BtnGenerate);
+  ASSERT_EQ(messages_->boxes.size(), 2u);
+  EXPECT_EQ(messages_->boxes[1].kind, "information");
+}
+
+TEST_F(Window, PickersFillTheEditBoxesOrChangeNothing) {
+  const std::string fav = form::DefaultFavDir(), page = form::DefaultHTMLFileName();
+  browse_->chosen = "D:\\Favorites\\";
+  save_->chosen = "D:\\out\\page.htm";
+  Click(form_->SBDir.Handle());  // both cancelled
+  Click(form_->SBFile.Handle());
+  EXPECT_EQ(WindowTextUtf8(form_->EDir), fav);
+  EXPECT_EQ(WindowTextUtf8(form_->EHTMLFile), page);
+  browse_->confirm = save_->confirm = true;
+  Click(form_->SBDir.Handle());
+  Click(form_->SBFile.Handle());
+  EXPECT_EQ(WindowTextUtf8(form_->EDir), "D:\\Favorites\\");
+  EXPECT_EQ(WindowTextUtf8(form_->EHTMLFile), "D:\\out\\page.htm");
+  // Each picker started from what its edit box held.
+  EXPECT_EQ(browse_->seen, (Lines{fav, fav}));
+  EXPECT_EQ(save_->seen, (Lines{page, page}));
+  Click(form_->SBDir.Handle());
+  EXPECT_EQ(browse_->seen.back(), "D:\\Favorites\\");
+  // What was picked is what the next Scan walks.
+  browse_->chosen = MakeTree() + "\\";
+  Click(form_->SBDir.Handle());
+  Click(form_->BtnScan);
+  EXPECT_EQ(MemoLines(), kTreeLines);
+}
+
+TEST_F(Window, ActionsRunUnderTheBusyCursorAndLetNoInputThrough) {
+  const std::string tree = MakeTree();
+  // At its first search the walk finds a key waiting for the folder box; at
+  // every search it notes the cursor and the box's text.
+  std::vector<bool> busy;
+  std::vector<std::string> texts;
+  disk_->on_search = [&] {
+    if (busy.empty()) PostMessageW(form_->EDir, WM_CHAR, 'x', 0);
+    busy.push_back(CursorIsBusy());
+    texts.push_back(WindowTextUtf8(form_->EDir));
+  };
+  for (const HWND button : {form_->BtnScan, form_->BtnGenerate}) {
+    SetText(form_->EDir, tree);
+    SendMessageW(form_->EDir, EM_SETSEL, 0, -1);
+    SetText(form_->EHTMLFile, dir_ / "page.htm");
+    busy.clear();
+    texts.clear();
+    Click(button);
+    ASSERT_FALSE(busy.empty());
+    EXPECT_EQ(busy, std::vector<bool>(busy.size(), true)) << GetDlgCtrlID(button);
+    EXPECT_EQ(texts, Lines(texts.size(), tree)) << GetDlgCtrlID(button);
+    EXPECT_FALSE(CursorIsBusy());
+    // Once the action is over, the key waiting all along arrives.
+    Pump();
+    EXPECT_NE(WindowTextUtf8(form_->EDir), tree);
+  }
+  ASSERT_EQ(messages_->boxes.size(), 1u);
+  EXPECT_FALSE(messages_->boxes[0].busy_cursor);
+}
+
+TEST_F(Window, HintsShowForTheFourButtonsOnly) {
+  const HWND hints = form_->Hints();
+  ASSERT_NE(hints, nullptr);
+  EXPECT_EQ(SendMessageW(hints, TTM_GETTOOLCOUNT, 0, 0), 4);
+  const struct {
+    HWND control;
+    const char* hint;
+  } kHints[] = {{form_->SBDir.Handle(), "Select Favorites directory"},
+                {form_->SBFile.Handle(), "Select HTML output"},
+                {form_->BtnScan, "Only scans for URLs in Favorites directory"},
+                {form_->BtnGenerate, "Generates HTML code"},
+                {form_->EDir, ""}, {form_->Memo, ""}, {form_->Label1, ""}};
+  for (const auto& h : kHints) {
+    wchar_t text[256] = {};
+    TTTOOLINFOW tool = {};
+    tool.cbSize = sizeof tool;
+    tool.hwnd = GetParent(h.control);
+    tool.uId = reinterpret_cast<UINT_PTR>(h.control);
+    tool.lpszText = text;
+    SendMessageW(hints, TTM_GETTEXTW, 256, reinterpret_cast<LPARAM>(&tool));
+    EXPECT_EQ(favorites::Narrow(text), h.hint) << GetDlgCtrlID(h.control);
+  }
+}
+
+// The program's arrangement: the hidden window "Pindrel" on the task bar
+// owns the window "Quorvane".
+TEST(ApplicationWindow, OwnsTheWindowAndStandsForItOnTheTaskBar) {
+  Application app(GetModuleHandleW(nullptr));
+  TFormMain::Parts parts;
+  parts.owner = app.Handle();
+  parts.ends_program = true;
+  parts.messages = std::make_unique<FakeMessages>();
+  TFormMain form(std::move(parts));
+  // Run() shows the window and returns when it is closed, here by the task
+  // bar button's Close, which the application hands to the window.
+  bool seen = false;
+  const UINT_PTR timer = win32_test::OnceLater([&] {
+    seen = IsWindowVisible(form.Handle()) && IsWindowVisible(app.Handle());
+    EXPECT_EQ(GetWindow(form.Handle(), GW_OWNER), app.Handle());
+    EXPECT_EQ(WindowTextUtf8(app.Handle()), "Pindrel");
+    const RECT r = WindowRect(app.Handle());
+    EXPECT_TRUE(IsRectEmpty(&r)) << win32_test::Describe(r);
+    EXPECT_EQ(GetWindow(app.Handle(), GW_OWNER), nullptr);
+    EXPECT_EQ(GetWindowLongPtrW(app.Handle(), GWL_EXSTYLE) & WS_EX_TOOLWINDOW, 0);
+    EXPECT_EQ(GetWindowLongPtrW(form.Handle(), GWL_EXSTYLE) & WS_EX_APPWINDOW, 0);
+    // Minimising the window minimises the program.
+    SendMessageW(form.Handle(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    EXPECT_TRUE(IsIconic(app.Handle()));
+    EXPECT_FALSE(IsWindowVisible(form.Handle()));
+    SendMessageW(app.Handle(), WM_SYSCOMMAND, SC_RESTORE, 0);
+    EXPECT_FALSE(IsIconic(app.Handle()));
+    EXPECT_TRUE(IsWindowVisible(form.Handle()));
+    PostMessageW(app.Handle(), WM_CLOSE, 0, 0);
+  });
+  EXPECT_EQ(app.Run(form, SW_SHOWNORMAL), 0);
+  KillTimer(nullptr, timer);
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(form.Handle(), nullptr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  if (pindrel_testing::UnderWine()) {
+    // Without a window manager (the tests' own X server has none), wine
+    // waits two seconds for one at every window it hides. This program's
+    // windows are left unmanaged instead, before its first window.
+    RegSetKeyValueW(HKEY_CURRENT_USER,
+                    L"Software\\Wine\\AppDefaults\\ui_win32_test.exe\\X11 Driver",
+                    L"Managed", REG_SZ, L"N", sizeof L"N");
+  }
+  const INITCOMMONCONTROLSEX controls = {sizeof(INITCOMMONCONTROLSEX),
+                                         ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
+  InitCommonControlsEx(&controls);
+  return RUN_ALL_TESTS();
+}
