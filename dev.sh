@@ -21,6 +21,9 @@
 #   ./dev.sh windows   cross-build pindrel-cli.exe for 64-bit Windows with
 #                      mingw-w64, and its MSI and zip, in build-win/
 #   ./dev.sh windows-test   the same, then every test of that build under wine
+#   ./dev.sh windows-e2e    the same build, then pindrel.exe driven as a person
+#                      would, on an X server of its own; screenshots in
+#                      build-win/screenshots
 #   ./dev.sh windows-bench  the benchmark of the Windows build under wine, on a
 #                      10,000-shortcut tree unless told otherwise
 #   ./dev.sh deps [--all] [PACKAGE...]  install what is missing of the build's
@@ -37,8 +40,11 @@ PACKAGE_TOOLS=(desktop-file-utils appstream dpkg-dev file lintian)
 FUZZ_TOOLS=(clang libclang-rt-14-dev)
 BROWSER_TOOLS=(firefox-esr chromium python3 util-linux)
 # The posix-thread mingw-w64 compilers, GoogleTest's sources, wine to run the
-# tests, and wixl for the installer.
-WINDOWS_TOOLS=(mingw-w64 googletest wine wine64 msitools wixl)
+# tests (with its own fonts, "MS Sans Serif" among them), wixl for the
+# installer, and for the window's tests an X server of their own (Xvfb),
+# xdotool to type into it and ImageMagick's import for screenshots.
+WINDOWS_TOOLS=(mingw-w64 googletest wine wine64 fonts-wine msitools wixl xvfb xdotool
+  imagemagick)
 WIN_BUILD_DIR=${WIN_BUILD_DIR:-build-win}
 
 # Runs a command as root: directly when we are root, else through sudo.
@@ -275,13 +281,22 @@ case "${1:-}" in
     ls "$PWD/$WIN_BUILD_DIR"/bin/pindrel-cli.exe "$PWD/$WIN_BUILD_DIR"/pindrel-*-win64.*
     ;;
   windows-test)
+    # One X server of our own for the window's tests, and for wine's
+    # desktop, which they share.
+    [ -n "${WITH_XVFB_DISPLAY:-}" ] || exec cmake/with-xvfb "$0" "$@"
     windows_configure
     wine_start
     windows_build
     wine_ready
     (cd "$WIN_BUILD_DIR" && ctest --output-on-failure -j"$(nproc)")
     ;;
+  windows-e2e)
+    windows_configure
+    windows_build
+    tests/window_win32_e2e.sh "$WIN_BUILD_DIR"
+    ;;
   windows-bench)
+    [ -n "${WITH_XVFB_DISPLAY:-}" ] || exec cmake/with-xvfb "$0" "$@"
     windows_configure
     wine_start
     windows_build
@@ -303,7 +318,7 @@ case "${1:-}" in
   *)
     echo "usage: ./dev.sh run | test | bench [--shortcuts N --folders F --depth D --runs R]" \
       "| install [PREFIX] | uninstall | package | sanitize | fuzz [SECONDS] | browsers" \
-      "| windows | windows-test | windows-bench [--shortcuts N ...]" \
+      "| windows | windows-test | windows-e2e | windows-bench [--shortcuts N ...]" \
       "| deps [--all] [PACKAGE...]" >&2
     exit 2
     ;;
