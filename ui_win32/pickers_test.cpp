@@ -117,20 +117,24 @@ TEST(MessageBoxes, ShowTheirCaptionIconAndTextInTheMiddleOfTheScreen) {
   }
 }
 
-// Plays the user of the next common dialog: `act` looks at it and may close
-// it; if it does not, the dialog is cancelled. A second dialog over the
-// first (a question) is noted and answered No.
+// Plays the user of the next common dialog: once `ready` says the dialog
+// is (or after 10 s at most), `act` looks at it and may close it; if it
+// does not, the dialog is cancelled. A second dialog over the first (a
+// question) is noted and answered No.
 class DialogUser {
  public:
-  explicit DialogUser(std::function<void(HWND)> act)
-      : watch_([this, act = std::move(act)] {
+  explicit DialogUser(std::function<void(HWND)> act,
+                      std::function<bool(HWND)> ready = nullptr)
+      : watch_([this, act = std::move(act), ready = std::move(ready)] {
           const std::vector<HWND> dialogs = win32_test::ThreadDialogs();
           if (dialogs.empty() && dialog_ == nullptr) return false;
           if (dialog_ == nullptr) dialog_ = dialogs.front();
           if (!IsWindow(dialog_)) return true;  // done with it
           // The dialog fills in its controls after it shows: the user acts
           // a little later.
-          if (++ticks_ == 10) {
+          ++ticks_;
+          if (!acted_ && ticks_ >= 10 && (!ready || ready(dialog_) || ticks_ >= 500)) {
+            acted_ = true;
             act(dialog_);
             if (IsWindow(dialog_)) PostMessageW(dialog_, WM_COMMAND, IDCANCEL, 0);
             return false;
@@ -149,6 +153,7 @@ class DialogUser {
  private:
   HWND dialog_ = nullptr;
   int ticks_ = 0;
+  bool acted_ = false;
   win32_test::Every20Ms watch_;
 };
 
@@ -227,6 +232,20 @@ TEST(RealPickers, SaveDialogTakesAnExistingFileWithoutAQuestion) {
   EXPECT_EQ(save->FileName, "unchanged.htm");
 }
 
+// The text of the item selected in the tree of `dialog`.
+std::string TreeSelection(HWND dialog) {
+  HWND tree = Child(dialog, WC_TREEVIEWW);
+  if (tree == nullptr) return "";
+  wchar_t text[MAX_PATH] = {};
+  TVITEMW item = {};
+  item.mask = TVIF_TEXT;
+  item.hItem = TreeView_GetSelection(tree);
+  item.pszText = text;
+  item.cchTextMax = MAX_PATH;
+  if (item.hItem == nullptr || !TreeView_GetItem(tree, &item)) return "";
+  return favorites::Narrow(text);
+}
+
 TEST(RealPickers, FolderBrowserStartsAtTheFolderAndGivesItWithABackslash) {
   TempDir dir;
   pindrel_testing::MakeDirs(dir / "Fav Start");
@@ -235,23 +254,17 @@ TEST(RealPickers, FolderBrowserStartsAtTheFolderAndGivesItWithABackslash) {
   std::string selected, status;
   bool ok_enabled = false;
   RECT frame = {}, work_area = {};
+  // The user waits for the tree to select the folder, which it does a
+  // while after it shows.
+  auto starts_at_folder = [](HWND dialog) { return TreeSelection(dialog) == "Fav Start"; };
   DialogUser user([&](HWND dialog) {
-    HWND tree = Child(dialog, WC_TREEVIEWW);
-    ASSERT_NE(tree, nullptr);
-    wchar_t text[MAX_PATH] = {};
-    TVITEMW item = {};
-    item.mask = TVIF_TEXT;
-    item.hItem = TreeView_GetSelection(tree);
-    item.pszText = text;
-    item.cchTextMax = MAX_PATH;
-    TreeView_GetItem(tree, &item);
-    selected = favorites::Narrow(text);
+    selected = TreeSelection(dialog);
     status = WindowTextUtf8(GetDlgItem(dialog, 0x3743));
     ok_enabled = IsWindowEnabled(GetDlgItem(dialog, IDOK)) != FALSE;
     GetWindowRect(dialog, &frame);
     work_area = WorkArea(dialog);
     SendMessageW(dialog, WM_COMMAND, IDOK, 0);
-  });
+  }, starts_at_folder);
   ASSERT_TRUE(browse->Execute());
   EXPECT_EQ(selected, "Fav Start");
   EXPECT_EQ(status, "Select source favorites directory:");
