@@ -156,7 +156,9 @@ int main(int argc, char** argv) {
   row("export", floor_export, exported, nullptr);
 #ifdef PINDREL_WINDOW_SCAN
   // The window's Scan, a whole process each time like the command line's.
+#ifndef _WIN32
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
+#endif
   std::vector<Sample> window;
   for (int i = 0; i < runs; ++i) {
     window.push_back(Run({PINDREL_WINDOW_SCAN, tree}, out));
