@@ -124,27 +124,41 @@ LRESULT CALLBACK MemoProc(HWND memo, UINT message, WPARAM wparam, LPARAM lparam,
 
 // The listing's end of the walk: each line goes to the end of the memo's
 // text followed by CR LF, as a memo's Lines.Add puts it there, the caret
-// after it. The caret's line is scrolled into view at the end of the walk.
+// after it, and the caret's line is scrolled into view. The lines reach the
+// edit control in batches: it copies and measures its text at every
+// replacement, so one replacement per line would make a long listing's
+// Scan quadratic (20,000 shortcuts: over two minutes under wine). Nothing is
+// painted or let through while the walk runs, so no one sees the
+// difference.
 class MemoLines : public favorites::ListingSink {
  public:
   explicit MemoLines(HWND memo) : memo_(memo) {}
   ~MemoLines() override {
+    Flush();
     if (appended_) SendMessageW(memo_, EM_SCROLLCARET, 0, 0);
   }
 
   void AppendLine(std::string_view line) override {
     // Code-page bytes show as their characters, as on the page.
-    std::wstring text =
-        favorites::Widen(favorites::AnsiCodePage::Default().ToUtf8(line));
-    text += L"\r\n";
-    const WPARAM end = static_cast<WPARAM>(GetWindowTextLengthW(memo_));
-    SendMessageW(memo_, EM_SETSEL, end, static_cast<LPARAM>(end));
-    SendMessageW(memo_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
-    appended_ = true;
+    pending_ += favorites::Widen(favorites::AnsiCodePage::Default().ToUtf8(line));
+    pending_ += L"\r\n";
+    if (pending_.size() >= kBatchChars) Flush();
   }
 
  private:
+  static constexpr size_t kBatchChars = 1 << 16;
+
+  void Flush() {
+    if (pending_.empty()) return;
+    const WPARAM end = static_cast<WPARAM>(GetWindowTextLengthW(memo_));
+    SendMessageW(memo_, EM_SETSEL, end, static_cast<LPARAM>(end));
+    SendMessageW(memo_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(pending_.c_str()));
+    pending_.clear();
+    appended_ = true;
+  }
+
   HWND memo_;
+  std::wstring pending_;
   bool appended_ = false;
 };
 

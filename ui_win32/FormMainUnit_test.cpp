@@ -335,6 +335,24 @@ TEST_F(Window, ScanShowsUnicodeNamesAndCodePageBytes) {
             " \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80\r\n =  http://caf\xC3\xA9.example/\r\n");
 }
 
+// An edit box holds 32,767 characters unless told otherwise; the listing
+// has no limit but the system's.
+TEST_F(Window, AListingBeyondTheEditBoxDefaultLimitIsWhole) {
+  const std::string long_url = "https://example.com/" + std::string(150, 'u');
+  for (int i = 0; i < 300; ++i) {
+    WriteFile(dir_ / ("fav/Site " + std::to_string(1000 + i) + ".url"),
+              pindrel_testing::ShortcutText(long_url + std::to_string(i)));
+  }
+  SetText(form_->EDir, dir_ / "fav");
+  Click(form_->BtnScan);
+  Click(form_->BtnScan);
+  Lines twice = pindrel_testing::ScanWithSystemDisk(dir_ / "fav");
+  ASSERT_EQ(twice.size(), 600u);
+  twice.insert(twice.end(), twice.begin(), twice.end());
+  EXPECT_GT(GetWindowTextLengthW(form_->Memo), 100000);
+  EXPECT_EQ(MemoLines(), twice);
+}
+
 TEST_F(Window, ScanLeavesTheCaretAfterTheLastLineInView) {
   for (int i = 0; i < 60; ++i) {
     WriteFile(dir_ / ("fav/Site " + std::to_string(100 + i) + ".url"),
