@@ -171,6 +171,13 @@ class CountingDisk : public favorites::Disk {
     return disk_.ReadShortcutURL(path);
   }
 
+  std::string ReadShortcut(const std::string& path,
+                           favorites::FileTimes* times) override {
+    ++shortcuts_;
+    progress_.Update(folders_, shortcuts_);
+    return disk_.ReadShortcut(path, times);
+  }
+
   bool Locate(const std::string& path, std::string* real_path) override {
     return disk_.Locate(path, real_path);
   }

@@ -1,5 +1,6 @@
 #include "bookmarks.h"
 
+#include <charconv>
 #include <vector>
 
 #include "html_writer.h"
@@ -10,16 +11,27 @@
 namespace favorites {
 namespace {
 
+// Control characters, line breaks among them, become spaces.
+void KeepOnItsLine(char* text, size_t size) {
+  for (size_t i = 0; i < size; ++i) {
+    if (static_cast<unsigned char>(text[i]) < 0x20 || text[i] == '\x7f') text[i] = ' ';
+  }
+}
+
 // Large blocks: the file is not a page a user watches grow.
 constexpr TextFile::Format kFormat = {64 * 1024, "\n"};
 
-std::string Dates(const FileTimes& times) {
-  std::string dates;
-  if (times.created > 0) dates += " ADD_DATE=\"" + std::to_string(times.created) + "\"";
-  if (times.modified > 0) {
-    dates += " LAST_MODIFIED=\"" + std::to_string(times.modified) + "\"";
-  }
-  return dates;
+void AppendDate(std::string_view name, long long seconds, std::string* out) {
+  if (seconds <= 0) return;  // unknown, or before 1970
+  char digits[24];
+  const std::to_chars_result end =
+      std::to_chars(digits, digits + sizeof digits, seconds);
+  out->append(" ").append(name).append("=\"").append(digits, end.ptr).append("\"");
+}
+
+void AppendDates(const FileTimes& times, std::string* out) {
+  AppendDate("ADD_DATE", times.created, out);
+  AppendDate("LAST_MODIFIED", times.modified, out);
 }
 
 // Writes a folder's lines only once the first link below it is known, so
@@ -36,7 +48,8 @@ class BookmarkOutput : public TreeVisitor {
   }
 
   void Shortcut(std::string_view entry_name, const std::string& path) override {
-    const std::string url = disk_.ReadShortcutURL(path);
+    FileTimes times;
+    const std::string url = disk_.ReadShortcut(path, &times);
     if (url.empty() || url == kNoURL) {
       ++counts.skipped;
       if (skipped_ != nullptr) skipped_->Skipped(path);
@@ -45,12 +58,22 @@ class BookmarkOutput : public TreeVisitor {
     for (Folder& folder : folders_) {
       if (folder.written) continue;
       folder.written = true;
-      out_.WriteLine("<DT><H3" + Dates(disk_.Times(path.substr(0, folder.path_length))) +
-                     ">" + Text(folder.name) + "</H3>");
+      line_.assign("<DT><H3");
+      AppendDates(disk_.Times(path.substr(0, folder.path_length)), &line_);
+      line_.append(">");
+      AppendText(folder.name);
+      line_.append("</H3>");
+      out_.WriteLine(line_);
       out_.WriteLine("<DL><p>");
     }
-    out_.WriteLine("<DT><A HREF=\"" + Text(url) + "\"" + Dates(disk_.Times(path)) +
-                   ">" + Text(DisplayName(entry_name)) + "</A>");
+    line_.assign("<DT><A HREF=\"");
+    AppendText(url);
+    line_.append("\"");
+    AppendDates(times, &line_);
+    line_.append(">");
+    AppendText(DisplayName(entry_name));
+    line_.append("</A>");
+    out_.WriteLine(line_);
     ++counts.links;
   }
 
@@ -68,8 +91,13 @@ class BookmarkOutput : public TreeVisitor {
     bool written;
   };
 
-  std::string Text(std::string_view raw) const {
-    return EscapeBookmark(code_page_.ToUtf8(raw));
+  // `raw` in UTF-8 and escaped for the file, appended to the line.
+  void AppendText(std::string_view raw) {
+    scratch_.clear();
+    code_page_.AppendUtf8(raw, &scratch_);
+    const size_t start = line_.size();
+    AppendEscapedHtml(scratch_, &line_);
+    KeepOnItsLine(line_.data() + start, line_.size() - start);
   }
 
   TextFile& out_;
@@ -77,15 +105,14 @@ class BookmarkOutput : public TreeVisitor {
   const AnsiCodePage& code_page_;
   SkippedShortcuts* skipped_;
   std::vector<Folder> folders_;
+  std::string line_, scratch_;  // reused from line to line
 };
 
 }  // namespace
 
 std::string EscapeBookmark(std::string_view text) {
   std::string out = EscapeHtml(text);
-  for (char& c : out) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == '\x7f') c = ' ';
-  }
+  KeepOnItsLine(out.data(), out.size());
   return out;
 }
 

@@ -29,27 +29,29 @@ std::optional<AnsiCodePage> AnsiCodePage::Load(int number) {
 
 std::string AnsiCodePage::ToUtf8(std::string_view text) const {
   std::string out;
+  AppendUtf8(text, &out);
+  return out;
+}
+
+void AnsiCodePage::AppendUtf8(std::string_view text, std::string* out) const {
   size_t i = 0;
   // The common case, all well-formed, costs one pass and one copy.
-  for (; i < text.size(); ) {
+  while (i < text.size()) {
     const size_t len = Utf8SequenceLength(text, i);
     if (len == 0) break;
     i += len;
   }
-  if (i == text.size()) return std::string(text);
-  out.reserve(text.size() + 16);
-  out.append(text.substr(0, i));
+  out->append(text.substr(0, i));
   while (i < text.size()) {
     const size_t len = Utf8SequenceLength(text, i);
     if (len > 0) {
-      out.append(text.substr(i, len));
+      out->append(text.substr(i, len));
       i += len;
     } else {
-      AppendUtf8(high_[static_cast<unsigned char>(text[i]) - 0x80], &out);
+      favorites::AppendUtf8(high_[static_cast<unsigned char>(text[i]) - 0x80], out);
       ++i;
     }
   }
-  return out;
 }
 
 }  // namespace favorites

@@ -29,6 +29,8 @@ class AnsiCodePage {
   // replaced by its character in this code page (U+FFFD where the code page
   // has none). Well-formed UTF-8 comes back unchanged.
   std::string ToUtf8(std::string_view text) const;
+  // The same, appended to `*out`.
+  void AppendUtf8(std::string_view text, std::string* out) const;
 
  private:
   AnsiCodePage() = default;

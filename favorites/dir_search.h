@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "shortcut_reader.h"
+
 namespace favorites {
 
 // Attribute bits of a search's exclusion filter: an entry that bears one of
@@ -50,12 +52,6 @@ struct FolderIdHash {
   }
 };
 
-// A file's times in seconds since 1970; 0 where the system cannot tell.
-struct FileTimes {
-  long long created = 0;
-  long long modified = 0;
-};
-
 // One open search. The destructor closes it, so a search is closed exactly
 // once, whether it ran to its end or an exception cut it short.
 class DirSearch {
@@ -82,6 +78,12 @@ class Disk {
                                             int attrs) = 0;
   // The URL of the shortcut file at `path`, or "N/A" (see shortcut_reader.h).
   virtual std::string ReadShortcutURL(const std::string& path) = 0;
+  // The same, with the file's times in `*times` as Times() gives them. Disks
+  // that can take both from one open of the file do.
+  virtual std::string ReadShortcut(const std::string& path, FileTimes* times) {
+    *times = Times(path);
+    return ReadShortcutURL(path);
+  }
   // Where the folder at `path` really stands: its absolute path with every
   // link resolved and one final separator, so that a folder contains another
   // exactly when its real path is a prefix of the other's. False when `path`

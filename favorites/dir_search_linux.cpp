@@ -68,6 +68,14 @@ class SystemDisk : public Disk {
     return url;
   }
 
+  std::string ReadShortcut(const std::string& path, FileTimes* times) override {
+    std::string problem;
+    *times = FileTimes{};
+    std::string url = favorites::ReadShortcutURL(path, &problem, times);
+    if (!problem.empty()) Report(path, problem);
+    return url;
+  }
+
   bool Locate(const std::string& path, std::string* real_path) override {
     char* real = realpath(path.empty() ? "/" : path.c_str(), nullptr);
     if (real == nullptr) return false;

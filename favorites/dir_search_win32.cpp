@@ -95,16 +95,6 @@ class ListSearch : public DirSearch {
   mutable std::optional<FolderId> id_;
 };
 
-long long UnixSeconds(const FILETIME& t) {
-  const unsigned long long ticks =
-      (static_cast<unsigned long long>(t.dwHighDateTime) << 32) |
-      t.dwLowDateTime;
-  if (ticks == 0) return 0;
-  // 100-ns ticks since 1601; 1970 is 11,644,473,600 seconds later.
-  constexpr long long kTicksPerSecond = 10'000'000;
-  constexpr long long kEpochDifference = 11'644'473'600;
-  return static_cast<long long>(ticks / kTicksPerSecond) - kEpochDifference;
-}
 
 // The path as users see it, for messages: native separators, no long-path
 // prefix, no final separator unless it is the root.
@@ -141,6 +131,14 @@ class SystemDisk : public Disk {
   std::string ReadShortcutURL(const std::string& path) override {
     std::string problem;
     std::string url = favorites::ReadShortcutURL(path, &problem);
+    if (!problem.empty()) Report(path, problem);
+    return url;
+  }
+
+  std::string ReadShortcut(const std::string& path, FileTimes* times) override {
+    std::string problem;
+    *times = FileTimes{};
+    std::string url = favorites::ReadShortcutURL(path, &problem, times);
     if (!problem.empty()) Report(path, problem);
     return url;
   }

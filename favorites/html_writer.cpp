@@ -5,26 +5,52 @@ namespace favorites {
 std::string EscapeHtml(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (const char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
+  AppendEscapedHtml(text, &out);
   return out;
 }
 
+void AppendEscapedHtml(std::string_view text, std::string* out) {
+  size_t plain = 0;  // the start of the run that needs no reference
+  for (size_t i = 0; i < text.size(); ++i) {
+    std::string_view ref;
+    switch (text[i]) {
+      case '&': ref = "&amp;"; break;
+      case '<': ref = "&lt;"; break;
+      case '>': ref = "&gt;"; break;
+      case '"': ref = "&quot;"; break;
+      default: continue;
+    }
+    out->append(text.substr(plain, i - plain)).append(ref);
+    plain = i + 1;
+  }
+  out->append(text.substr(plain));
+}
+
+void AppendHeadingHtml(std::string_view heading, std::string* out) {
+  out->append("<p><font size=5><strong>");
+  AppendEscapedHtml(heading, out);
+  out->append("</strong></font></p>");
+}
+
+void AppendLinkHtml(std::string_view link_text, std::string_view url,
+                    std::string* out) {
+  out->append("<p><a href=\"");
+  AppendEscapedHtml(url, out);
+  out->append("\">");
+  AppendEscapedHtml(link_text, out);
+  out->append("</a></p>");
+}
+
 std::string HeadingHtml(std::string_view heading) {
-  return "<p><font size=5><strong>" + EscapeHtml(heading) +
-         "</strong></font></p>";
+  std::string line;
+  AppendHeadingHtml(heading, &line);
+  return line;
 }
 
 std::string LinkHtml(std::string_view link_text, std::string_view url) {
-  return "<p><a href=\"" + EscapeHtml(url) + "\">" + EscapeHtml(link_text) +
-         "</a></p>";
+  std::string line;
+  AppendLinkHtml(link_text, url, &line);
+  return line;
 }
 
 void HtmlWriter::OpenHTML(const std::string& html_file_name) {
@@ -40,12 +66,24 @@ void HtmlWriter::OpenHTML(const std::string& html_file_name) {
   generate_mode_ = true;
 }
 
+// The lines are built in strings kept from line to line, so that a page
+// costs no allocation per link.
 void HtmlWriter::WriteHeading(std::string_view heading) {
-  out_.WriteLine(HeadingHtml(code_page_.ToUtf8(heading)));
+  text_.clear();
+  code_page_.AppendUtf8(heading, &text_);
+  line_.clear();
+  AppendHeadingHtml(text_, &line_);
+  out_.WriteLine(line_);
 }
 
 void HtmlWriter::WriteLink(std::string_view link_text, std::string_view url) {
-  out_.WriteLine(LinkHtml(code_page_.ToUtf8(link_text), code_page_.ToUtf8(url)));
+  text_.clear();
+  code_page_.AppendUtf8(link_text, &text_);
+  url_.clear();
+  code_page_.AppendUtf8(url, &url_);
+  line_.clear();
+  AppendLinkHtml(text_, url_, &line_);
+  out_.WriteLine(line_);
 }
 
 void HtmlWriter::CloseHTML() {

@@ -16,6 +16,8 @@ namespace favorites {
 // Replaces &, <, > and " by their character references in one pass; every
 // other byte stays as it is.
 std::string EscapeHtml(std::string_view text);
+// The same, appended to `*out`.
+void AppendEscapedHtml(std::string_view text, std::string* out);
 
 // The page's lines, without their CR LF. Inserted texts are escaped here.
 // The page is always UTF-8, and says so, so that a browser reads it right
@@ -28,6 +30,10 @@ inline constexpr std::string_view kPageHead2 = "</head>";
 inline constexpr std::string_view kPageTail = "</body></html>";
 std::string HeadingHtml(std::string_view heading);
 std::string LinkHtml(std::string_view link_text, std::string_view url);
+// The same, appended to `*out`.
+void AppendHeadingHtml(std::string_view heading, std::string* out);
+void AppendLinkHtml(std::string_view link_text, std::string_view url,
+                    std::string* out);
 
 // Writes one page: head, folder headings and links, tail, each line ending
 // in CR LF, through a 128-byte buffer (see TextFile). Names and URLs go in
@@ -61,6 +67,7 @@ class HtmlWriter : public PageSink {
   TextFile out_;
   bool& generate_mode_;
   const AnsiCodePage& code_page_;
+  std::string line_, text_, url_;
 };
 
 // The Generate sequence: OpenHTML(), the walk of `fav_dir` into the page,

@@ -1,6 +1,7 @@
 // Reads a shortcut file's bytes with POSIX calls.
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,7 +13,8 @@
 
 namespace favorites {
 
-std::string ReadShortcutURL(const std::string& path, std::string* problem) {
+std::string ReadShortcutURL(const std::string& path, std::string* problem,
+                            FileTimes* times) {
   auto fail = [&](int error) {
     // A folder named like a shortcut, or a name that has gone, is no
     // problem of reading.
@@ -26,6 +28,12 @@ std::string ReadShortcutURL(const std::string& path, std::string* problem) {
   const int fd =
       open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return fail(errno);
+  struct statx sx;
+  if (times != nullptr &&
+      statx(fd, "", AT_EMPTY_PATH, STATX_BTIME | STATX_MTIME, &sx) == 0) {
+    if (sx.stx_mask & STATX_BTIME) times->created = sx.stx_btime.tv_sec;
+    if (sx.stx_mask & STATX_MTIME) times->modified = sx.stx_mtime.tv_sec;
+  }
   // One read into one buffer, grown while reads fill it; one byte past the
   // bound tells whether the file goes on beyond it. A read that does not
   // fill the buffer is the end of a file, and all a FIFO or device has at

@@ -11,7 +11,8 @@
 
 namespace favorites {
 
-std::string ReadShortcutURL(const std::string& path, std::string* problem) {
+std::string ReadShortcutURL(const std::string& path, std::string* problem,
+                            FileTimes* times) {
   const std::wstring native = Win32Path(path);
   auto fail = [&](DWORD error) {
     if (problem != nullptr) *problem = SystemMessage(error);
@@ -37,6 +38,11 @@ std::string ReadShortcutURL(const std::string& path, std::string* problem) {
       }
     }
     return fail(error);
+  }
+  FILETIME created, written;
+  if (times != nullptr && GetFileTime(h, &created, nullptr, &written)) {
+    times->created = UnixSeconds(created);
+    times->modified = UnixSeconds(written);
   }
   // A pipe is read only as far as it holds data now, and a character
   // device (a console) not at all: either could wait for ever.

@@ -14,6 +14,12 @@ namespace favorites {
 // What a shortcut gives when it has no readable URL.
 inline constexpr std::string_view kNoURL = "N/A";
 
+// A file's times in seconds since 1970; 0 where the system cannot tell.
+struct FileTimes {
+  long long created = 0;
+  long long modified = 0;
+};
+
 // A shortcut is small: only this much of a file is read, however large it is.
 inline constexpr size_t kMaxShortcutRead = size_t{2} << 20;
 
@@ -24,9 +30,12 @@ inline constexpr size_t kMaxShortcutRead = size_t{2} << 20;
 // ends the data there. Never throws for a file problem and leaves nothing
 // open. When the file exists but cannot be opened or read, `problem` (if
 // given) receives the system's reason; it stays empty otherwise, also for a
-// folder and for a file that simply holds no URL.
+// folder and for a file that simply holds no URL. `times` (if given)
+// receives the file's times, taken from the open file; they stay 0 when it
+// cannot be opened.
 std::string ReadShortcutURL(const std::string& path,
-                            std::string* problem = nullptr);
+                            std::string* problem = nullptr,
+                            FileTimes* times = nullptr);
 
 // The same rules over a file's bytes: nullopt where the reader gives "N/A".
 // `whole` is false when the bytes are only the start of a longer file.

@@ -84,4 +84,15 @@ std::string SystemMessage(unsigned long code) {
   return Narrow(message);
 }
 
+long long UnixSeconds(const FILETIME& t) {
+  const unsigned long long ticks =
+      (static_cast<unsigned long long>(t.dwHighDateTime) << 32) |
+      t.dwLowDateTime;
+  if (ticks == 0) return 0;
+  // 100-ns ticks since 1601; 1970 is 11,644,473,600 seconds later.
+  constexpr long long kTicksPerSecond = 10'000'000;
+  constexpr long long kEpochDifference = 11'644'473'600;
+  return static_cast<long long>(ticks / kTicksPerSecond) - kEpochDifference;
+}
+
 }  // namespace favorites

@@ -4,6 +4,8 @@
 #ifndef PINDREL_FAVORITES_WIN32_TEXT_H_
 #define PINDREL_FAVORITES_WIN32_TEXT_H_
 
+#include <windows.h>
+
 #include <string>
 #include <string_view>
 
@@ -34,6 +36,10 @@ std::wstring LongPathForm(std::wstring_view full_path);
 // A native path as users see it: the "\\?\" prefix of a long form taken off
 // again ("\\?\UNC\" giving back "\\").
 std::wstring WithoutLongPrefix(std::wstring_view path);
+
+// A FILETIME (100-ns ticks since 1601) as whole seconds since 1970; 0 for
+// the zero time, which means none.
+long long UnixSeconds(const FILETIME& time);
 
 // The system's text for the error `code` ("Access is denied"), without its
 // final full stop and line end; "error <code>" when the system has none.

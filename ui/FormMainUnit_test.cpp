@@ -220,6 +220,24 @@ TEST_F(Window, StartsWithTheFolderItIsGiven) {
   EXPECT_EQ(MemoLines(), kTreeLines);
 }
 
+// The hints are part of the window: four controls have one, no other.
+TEST_F(Window, HintsOnTheFourControlsOnly) {
+  const struct {
+    QWidget* w;
+    const char* hint;
+  } kCases[] = {
+      {form_->SBDir, "Select Favorites directory"},
+      {form_->SBFile, "Select HTML output"},
+      {form_->BtnScan, "Only scans for URLs in Favorites directory"},
+      {form_->BtnGenerate, "Generates HTML code"},
+      {form_->EDir, ""}, {form_->EHTMLFile, ""}, {form_->Label1, ""},
+      {form_->Label2, ""}, {form_->Memo, ""}, {form_->LeftPanel, ""},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(c.w->toolTip(), c.hint) << c.w->metaObject()->className();
+  }
+}
+
 TEST_F(Window, ResizingGrowsOnlyTheMemo) {
   form_->resize(900, 600);
   QApplication::processEvents();
