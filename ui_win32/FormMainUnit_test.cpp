@@ -346,9 +346,10 @@ TEST_F(Window, AListingBeyondTheEditBoxDefaultLimitIsWhole) {
   SetText(form_->EDir, dir_ / "fav");
   Click(form_->BtnScan);
   Click(form_->BtnScan);
-  Lines twice = pindrel_testing::ScanWithSystemDisk(dir_ / "fav");
-  ASSERT_EQ(twice.size(), 600u);
-  twice.insert(twice.end(), twice.begin(), twice.end());
+  const Lines once = pindrel_testing::ScanWithSystemDisk(dir_ / "fav");
+  ASSERT_EQ(once.size(), 600u);
+  Lines twice = once;
+  twice.insert(twice.end(), once.begin(), once.end());
   EXPECT_GT(GetWindowTextLengthW(form_->Memo), 100000);
   EXPECT_EQ(MemoLines(), twice);
 }
