@@ -63,11 +63,40 @@ class Win32SaveDialog : public form::SaveDialog {
 struct BrowseStart {
   std::wstring folder;  // to select; "" for none
   std::wstring status;
+  // Until the tree's selection has left its root, the folder is asked for
+  // again a few times: wine's tree now and then misses it at the start and
+  // stays on the Desktop, and finds it when asked again a moment later.
+  bool settled = false;
+  int tries_left = 8;
 };
 
-int CALLBACK BrowseCallback(HWND dialog, UINT message, LPARAM, LPARAM data) {
+constexpr UINT kSelectAgainMs = 250;
+
+void SelectStartFolder(HWND dialog, const BrowseStart& start) {
+  SendMessageW(dialog, BFFM_SETSELECTIONW, TRUE,
+               reinterpret_cast<LPARAM>(start.folder.c_str()));
+}
+
+// The timer's id is the BrowseStart, which lives as long as the dialog.
+void CALLBACK SelectAgain(HWND dialog, UINT, UINT_PTR id, DWORD) {
+  auto* start = reinterpret_cast<BrowseStart*>(id);
+  if (start->settled || --start->tries_left < 0) {
+    KillTimer(dialog, id);
+    return;
+  }
+  SelectStartFolder(dialog, *start);
+}
+
+int CALLBACK BrowseCallback(HWND dialog, UINT message, LPARAM item, LPARAM data) {
+  auto* start = reinterpret_cast<BrowseStart*>(data);
+  if (message == BFFM_SELCHANGED) {
+    // The start folder is reached, or the user has chosen another: either
+    // way the selection is no longer the tree's root.
+    const auto* selected = reinterpret_cast<PCIDLIST_ABSOLUTE>(item);
+    if (selected != nullptr && selected->mkid.cb != 0) start->settled = true;
+    return 0;
+  }
   if (message != BFFM_INITIALIZED) return 0;
-  const auto* start = reinterpret_cast<const BrowseStart*>(data);
   // A status text too wide for its line ends in "..." where it is cut.
   if (HWND status = GetDlgItem(dialog, kBrowseStatusId)) {
     SetWindowLongPtrW(status, GWL_STYLE,
@@ -76,8 +105,10 @@ int CALLBACK BrowseCallback(HWND dialog, UINT message, LPARAM, LPARAM data) {
   SendMessageW(dialog, BFFM_SETSTATUSTEXTW, 0,
                reinterpret_cast<LPARAM>(start->status.c_str()));
   if (!start->folder.empty()) {
-    SendMessageW(dialog, BFFM_SETSELECTIONW, TRUE,
-                 reinterpret_cast<LPARAM>(start->folder.c_str()));
+    SelectStartFolder(dialog, *start);
+    if (!start->settled) {
+      SetTimer(dialog, reinterpret_cast<UINT_PTR>(start), kSelectAgainMs, SelectAgain);
+    }
   }
   SendMessageW(dialog, BFFM_ENABLEOK, 0, TRUE);
   CentreOnScreen(dialog);

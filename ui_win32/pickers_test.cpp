@@ -8,9 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "application.h"
@@ -248,33 +246,8 @@ std::string TreeSelection(HWND dialog) {
   return favorites::Narrow(text);
 }
 
-// A folder of its own at the top of drive C:, removed with everything in
-// it. Wine's folder tree does not always reach a folder inside the user's
-// profile (where the temporary folder is): now and then it stops at the
-// profile and leaves the Desktop selected. Folders elsewhere it reaches.
-class TopLevelDir {
- public:
-  TopLevelDir()
-      : path_("C:\\pindrel-picker-test-" + std::to_string(GetCurrentProcessId()) + "-" +
-              std::to_string(GetTickCount64())) {
-    pindrel_testing::MakeDirs(path_);
-  }
-  ~TopLevelDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(favorites::Widen(path_), ignored);
-  }
-  TopLevelDir(const TopLevelDir&) = delete;
-  TopLevelDir& operator=(const TopLevelDir&) = delete;
-  std::string operator/(std::string_view relative) const {
-    return path_ + "\\" + std::string(relative);
-  }
-
- private:
-  std::string path_;
-};
-
 TEST(RealPickers, FolderBrowserStartsAtTheFolderAndGivesItWithABackslash) {
-  TopLevelDir dir;
+  TempDir dir;
   pindrel_testing::MakeDirs(dir / "Fav Start");
   std::unique_ptr<form::FolderBrowser> browse = MakeFolderBrowser(nullptr);
   browse->Selection = dir / "Fav Start\\";
