@@ -31,6 +31,24 @@ std::vector<std::string> ScanWithSystemDisk(const std::string& root) {
   return listing.lines;
 }
 
+std::unique_ptr<favorites::DirSearch> HookedDisk::Search(const std::string& pattern,
+                                                         int attrs) {
+  if (on_search) on_search();
+  return disk_->Search(pattern, attrs);
+}
+
+std::string HookedDisk::ReadShortcutURL(const std::string& path) {
+  return disk_->ReadShortcutURL(path);
+}
+
+bool HookedDisk::Locate(const std::string& path, std::string* real_path) {
+  return disk_->Locate(path, real_path);
+}
+
+favorites::FileTimes HookedDisk::Times(const std::string& path) {
+  return disk_->Times(path);
+}
+
 namespace {
 
 class FakeSearch : public favorites::DirSearch {

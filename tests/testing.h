@@ -116,6 +116,22 @@ class FakeDisk : public favorites::Disk {
   std::map<std::string, std::string> links_;
 };
 
+// The machine's own disk, with a hook that runs at every search a walk
+// opens: a test acts in the middle of a walk through it.
+class HookedDisk : public favorites::Disk {
+ public:
+  std::unique_ptr<favorites::DirSearch> Search(const std::string& pattern,
+                                               int attrs) override;
+  std::string ReadShortcutURL(const std::string& path) override;
+  bool Locate(const std::string& path, std::string* real_path) override;
+  favorites::FileTimes Times(const std::string& path) override;
+
+  std::function<void()> on_search;
+
+ private:
+  std::unique_ptr<favorites::Disk> disk_ = favorites::MakeSystemDisk();
+};
+
 // The machine's own output with one fault injected: Close fails with
 // `close_error` after the file has really been closed.
 class FaultyOutput : public favorites::OutputSystem {

@@ -27,38 +27,18 @@
 
 #include "application.h"
 #include "speed_button.h"
+#include "fake_pickers.h"
 #include "testing.h"
 
 namespace {
 
+using form::FakeFolderBrowser;
+using form::FakeSaveDialog;
+using pindrel_testing::HookedDisk;
 using pindrel_testing::ReadFile;
 using pindrel_testing::TempDir;
 using pindrel_testing::WriteFile;
 using Lines = std::vector<std::string>;
-
-class FakeSaveDialog : public SaveDialog {
- public:
-  bool Execute() override {
-    seen.push_back(FileName);
-    if (confirm) FileName = chosen;
-    return confirm;
-  }
-  bool confirm = false;
-  std::string chosen;
-  std::vector<std::string> seen;  // FileName at each Execute()
-};
-
-class FakeFolderBrowser : public FolderBrowser {
- public:
-  bool Execute() override {
-    seen.push_back(Selection);
-    Selection = confirm ? chosen : "";
-    return confirm;
-  }
-  bool confirm = false;
-  std::string chosen;
-  std::vector<std::string> seen;
-};
 
 // What a modal box showed before the watcher closed it.
 struct BoxSeen {
@@ -118,29 +98,6 @@ class BoxWatcher {
          << "gaps left " << left << ", right " << right << ", top " << top
          << ", bottom " << bottom;
 }
-
-// The machine's disk, with a hook that runs at every search the walk opens.
-class HookedDisk : public favorites::Disk {
- public:
-  std::unique_ptr<favorites::DirSearch> Search(const std::string& pattern,
-                                               int attrs) override {
-    if (on_search) on_search();
-    return disk_->Search(pattern, attrs);
-  }
-  std::string ReadShortcutURL(const std::string& path) override {
-    return disk_->ReadShortcutURL(path);
-  }
-  bool Locate(const std::string& path, std::string* real_path) override {
-    return disk_->Locate(path, real_path);
-  }
-  favorites::FileTimes Times(const std::string& path) override {
-    return disk_->Times(path);
-  }
-  std::function<void()> on_search;
-
- private:
-  std::unique_ptr<favorites::Disk> disk_ = favorites::MakeSystemDisk();
-};
 
 class Window : public ::testing::Test {
  protected:

@@ -19,6 +19,7 @@
 #include "control_ids.h"
 #include "defaults.h"
 #include "scan_dir.h"
+#include "fake_pickers.h"
 #include "testing.h"
 #include "testing_win32.h"
 #include "win32_test_util.h"
@@ -26,34 +27,13 @@
 
 namespace {
 
+using form::FakeFolderBrowser;
+using form::FakeSaveDialog;
+using pindrel_testing::HookedDisk;
 using pindrel_testing::ReadFile;
 using pindrel_testing::TempDir;
 using pindrel_testing::WriteFile;
 using Lines = std::vector<std::string>;
-
-class FakeSaveDialog : public form::SaveDialog {
- public:
-  bool Execute() override {
-    seen.push_back(FileName);
-    if (confirm) FileName = chosen;
-    return confirm;
-  }
-  bool confirm = false;
-  std::string chosen;
-  std::vector<std::string> seen;  // FileName at each Execute()
-};
-
-class FakeFolderBrowser : public form::FolderBrowser {
- public:
-  bool Execute() override {
-    seen.push_back(Selection);
-    Selection = confirm ? chosen : "";
-    return confirm;
-  }
-  bool confirm = false;
-  std::string chosen;
-  std::vector<std::string> seen;
-};
 
 bool CursorIsBusy() { return GetCursor() == LoadCursorW(nullptr, IDC_WAIT); }
 
@@ -72,29 +52,6 @@ class FakeMessages : public form::MessageDisplay {
     boxes.push_back({"error", std::string(text), CursorIsBusy()});
   }
   std::vector<Box> boxes;
-};
-
-// The machine's disk, with a hook that runs at every search the walk opens.
-class HookedDisk : public favorites::Disk {
- public:
-  std::unique_ptr<favorites::DirSearch> Search(const std::string& pattern,
-                                               int attrs) override {
-    if (on_search) on_search();
-    return disk_->Search(pattern, attrs);
-  }
-  std::string ReadShortcutURL(const std::string& path) override {
-    return disk_->ReadShortcutURL(path);
-  }
-  bool Locate(const std::string& path, std::string* real_path) override {
-    return disk_->Locate(path, real_path);
-  }
-  favorites::FileTimes Times(const std::string& path) override {
-    return disk_->Times(path);
-  }
-  std::function<void()> on_search;
-
- private:
-  std::unique_ptr<favorites::Disk> disk_ = favorites::MakeSystemDisk();
 };
 
 RECT WindowRect(HWND window) {
