@@ -1,7 +1,7 @@
 // Stand-ins for the window's pickers in tests: each Execute() records where
 // the picker would have started and answers as the test told it.
-#ifndef PINDREL_FORM_FAKE_PICKERS_H_
-#define PINDREL_FORM_FAKE_PICKERS_H_
+#ifndef PINDREL_TESTS_FAKE_PICKERS_H_
+#define PINDREL_TESTS_FAKE_PICKERS_H_
 
 #include <string>
 #include <vector>
@@ -36,4 +36,4 @@ class FakeFolderBrowser : public FolderBrowser {
 
 }  // namespace form
 
-#endif  // PINDREL_FORM_FAKE_PICKERS_H_
+#endif  // PINDREL_TESTS_FAKE_PICKERS_H_
