@@ -73,11 +73,17 @@ void RegisterClasses(WNDPROC form_proc, WNDPROC panel_proc) {
 }
 
 // "MS Sans Serif" of `height` pixels' character height at 96 dpi, scaled
-// to `dpi`; the system maps the name to its own sans serif.
+// to `dpi`. Windows still has that face as a bitmap font, drawn well at
+// 96 dpi only; at other scales its outline twin "Microsoft Sans Serif",
+// made to the same measures, follows the layout.
+const wchar_t* SansSerifFace(UINT dpi) {
+  return dpi == 96 ? L"MS Sans Serif" : L"Microsoft Sans Serif";
+}
+
 HFONT SansSerif(int height, UINT dpi) {
   return CreateFontW(-Scale(height, dpi), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
                      DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                     DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, L"MS Sans Serif");
+                     DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, SansSerifFace(dpi));
 }
 
 void Move(HWND control, const Place& place, UINT dpi) {
@@ -371,11 +377,13 @@ LRESULT TFormMain::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       return MAKELRESULT(GetDlgCtrlID(default_button_), DC_HASDEFID);
     case WM_NEXTDLGCTL: {
       // As a dialog box moves the focus: to the control given, or to the
-      // next or previous one in the tab order, its text selected.
+      // next or previous one in the tab order, its text selected. The
+      // arrow keys name the neighbour in the window's one group, tab stop
+      // or not; the speed buttons take no focus, so the focus stays.
       HWND next = LOWORD(lparam)
                       ? reinterpret_cast<HWND>(wparam)
                       : GetNextDlgTabItem(handle_, GetFocus(), wparam != 0);
-      if (next != nullptr) {
+      if (next != nullptr && (GetWindowLongPtrW(next, GWL_STYLE) & WS_TABSTOP) != 0) {
         if (SendMessageW(next, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) {
           SendMessageW(next, EM_SETSEL, 0, -1);
         }

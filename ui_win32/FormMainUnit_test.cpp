@@ -204,6 +204,11 @@ TEST_F(Window, LaysOutThePartsAt96DpiAndCentresTheWindow) {
     EXPECT_EQ(place.right - place.left, win32_test::TextSize(label).cx);
   }
   EXPECT_TRUE(win32_test::Centred(WindowRect(form_->Handle()), WorkArea(form_->Handle())));
+  // The listing: read-only, many lines, long lines not wrapped.
+  const LONG_PTR memo_style = GetWindowLongPtrW(form_->Memo, GWL_STYLE);
+  for (const LONG_PTR style : {ES_MULTILINE, ES_READONLY, ES_AUTOHSCROLL}) {
+    EXPECT_EQ(memo_style & style, style) << std::hex << style;
+  }
 }
 
 TEST_F(Window, ResizingGrowsOnlyTheMemo) {
@@ -242,6 +247,9 @@ TEST_F(Window, ScalesEverythingWhenTheDpiChanges) {
     GetObjectW(reinterpret_cast<HFONT>(SendMessageW(form_->Memo, WM_GETFONT, 0, 0)),
                sizeof font, &font);
     EXPECT_EQ(font.lfHeight, -static_cast<LONG>(13 * f + 0.5)) << c.dpi;
+    // The bitmap face at 96 dpi only, its outline twin at other scales.
+    EXPECT_STREQ(font.lfFaceName, c.dpi == 96 ? L"MS Sans Serif" : L"Microsoft Sans Serif")
+        << c.dpi;
     EXPECT_EQ(SpeedButton::GlyphScale(c.dpi), c.glyph_scale);
     EXPECT_TRUE(win32_test::ShowsGlyph(form_->SBDir, true, c.glyph_scale)) << c.dpi;
   }
@@ -353,6 +361,17 @@ TEST_F(Window, TabVisitsTheControlsInOrderAndSkipsTheSpeedButtons) {
   SendMessageW(form_->SBDir.Handle(), WM_LBUTTONUP, 0, MAKELPARAM(sb.right / 2, sb.bottom / 2));
   EXPECT_EQ(browse_->seen.size(), 1u);
   EXPECT_EQ(GetFocus(), form_->EHTMLFile);
+  // Nor do the arrow keys on a push button give a speed button the focus.
+  for (const HWND button : {form_->BtnScan, form_->BtnGenerate}) {
+    for (const int key : {VK_UP, VK_LEFT, VK_DOWN, VK_RIGHT}) {
+      SetFocus(button);
+      Press(static_cast<WORD>(key));
+      const HWND focus = GetFocus();
+      EXPECT_NE(focus, form_->SBDir.Handle()) << GetDlgCtrlID(button) << " key " << key;
+      EXPECT_NE(focus, form_->SBFile.Handle()) << GetDlgCtrlID(button) << " key " << key;
+      EXPECT_NE(GetWindowLongPtrW(focus, GWL_STYLE) & WS_TABSTOP, 0) << " key " << key;
+    }
+  }
 }
 
 bool IsDefault(HWND button) {
@@ -537,6 +556,13 @@ TEST(ApplicationWindow, OwnsTheWindowAndStandsForItOnTheTaskBar) {
     SendMessageW(app.Handle(), WM_SYSCOMMAND, SC_RESTORE, 0);
     EXPECT_FALSE(IsIconic(app.Handle()));
     EXPECT_TRUE(IsWindowVisible(form.Handle()));
+    // While a picker or a message box holds the window disabled, the task
+    // bar's Close is not passed on.
+    EnableWindow(form.Handle(), FALSE);
+    SendMessageW(app.Handle(), WM_CLOSE, 0, 0);
+    MSG close;
+    EXPECT_FALSE(PeekMessageW(&close, form.Handle(), WM_CLOSE, WM_CLOSE, PM_NOREMOVE));
+    EnableWindow(form.Handle(), TRUE);
     PostMessageW(app.Handle(), WM_CLOSE, 0, 0);
   });
   EXPECT_EQ(app.Run(form, SW_SHOWNORMAL), 0);

@@ -193,7 +193,9 @@ LRESULT CALLBACK Application::Proc(HWND window, UINT message, WPARAM wparam,
       }
       return 0;
     case WM_CLOSE:
-      if (form != nullptr) PostMessageW(form, WM_CLOSE, 0, 0);
+      // From the task bar. While a picker or a message box is open the
+      // window takes no input, a request to close included.
+      if (form != nullptr && IsWindowEnabled(form)) PostMessageW(form, WM_CLOSE, 0, 0);
       return 0;
     case WM_NCDESTROY:
       if (self != nullptr) self->handle_ = nullptr;

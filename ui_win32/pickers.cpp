@@ -1,5 +1,6 @@
 #include "pickers.h"
 
+#include <cderr.h>
 #include <commdlg.h>
 #include <shlobj.h>
 
@@ -24,7 +25,9 @@ class Win32SaveDialog : public form::SaveDialog {
   explicit Win32SaveDialog(HWND owner) : owner_(owner) {}
 
   bool Execute() override {
-    const std::wstring name = favorites::Widen(FileName);
+    // Both slashes separate a path on Windows; the dialog takes only "\".
+    std::wstring name = favorites::Widen(FileName);
+    std::replace(name.begin(), name.end(), L'/', L'\\');
     std::vector<wchar_t> buffer(std::max(name.size() + 1, kMaxLongPath), L'\0');
     std::copy(name.begin(), name.end(), buffer.begin());
     // The type's name and its patterns, each ending in a null, then one
@@ -51,7 +54,13 @@ class Win32SaveDialog : public form::SaveDialog {
     // No question about an existing file. The process keeps its current
     // folder, against which a relative path in the boxes is taken.
     ofn.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_ENABLESIZING;
-    if (!GetSaveFileNameW(&ofn)) return false;
+    if (!GetSaveFileNameW(&ofn)) {
+      // A start name the dialog refuses (a character no file name may
+      // hold) would keep it from showing at all: it shows without one.
+      if (CommDlgExtendedError() != FNERR_INVALIDFILENAME) return false;
+      std::fill(buffer.begin(), buffer.end(), L'\0');
+      if (!GetSaveFileNameW(&ofn)) return false;
+    }
     FileName = favorites::Narrow(buffer.data());
     return true;
   }

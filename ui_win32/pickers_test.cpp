@@ -199,9 +199,12 @@ TEST(RealPickers, SaveDialogOffersOneTypeAndAddsTheExtension) {
   std::unique_ptr<form::SaveDialog> save = MakeSaveDialog(nullptr);
   save->FileName = dir / "start.htm";
   std::string start_name, file_type;
+  LRESULT file_types = 0;
   DialogUser user([&](HWND dialog) {
     start_name = WindowTextUtf8(FileNameBox(dialog));
-    file_type = WindowTextUtf8(GetDlgItem(dialog, 0x470));  // the type combo box
+    const HWND types = GetDlgItem(dialog, 0x470);  // the type combo box
+    file_type = WindowTextUtf8(types);
+    file_types = SendMessageW(types, CB_GETCOUNT, 0, 0);
     // The user types a name without an extension and confirms.
     SetWindowTextUtf8(FileNameBox(dialog), "chosen");
     SendMessageW(dialog, WM_COMMAND, IDOK, 0);
@@ -209,6 +212,7 @@ TEST(RealPickers, SaveDialogOffersOneTypeAndAddsTheExtension) {
   ASSERT_TRUE(save->Execute());
   EXPECT_EQ(start_name, "start.htm");
   EXPECT_EQ(file_type, "HTML files (*.htm;*.html)");
+  EXPECT_EQ(file_types, 1);
   std::string want = dir / "chosen.htm";
   for (char& c : want) c = c == '/' ? '\\' : c;
   EXPECT_EQ(save->FileName, want);
@@ -230,6 +234,15 @@ TEST(RealPickers, SaveDialogTakesAnExistingFileWithoutAQuestion) {
   DialogUser cancelling([](HWND) {});
   EXPECT_FALSE(save->Execute());
   EXPECT_EQ(save->FileName, "unchanged.htm");
+
+  // A name no file may have still lets the dialog show (Windows refuses
+  // such a start name, wine shows it as it is).
+  save->FileName = dir / "bad|name.htm";
+  bool shown = false;
+  DialogUser refused([&](HWND) { shown = true; });
+  EXPECT_FALSE(save->Execute());
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(save->FileName, dir / "bad|name.htm");
 }
 
 // The text of the item selected in the tree of `dialog`.
