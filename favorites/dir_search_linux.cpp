@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "dir_search.h"
-#include "shortcut_reader.h"
+#include "system_disk.h"
 
 namespace favorites {
 namespace {
@@ -43,37 +43,17 @@ class ListSearch : public DirSearch {
   std::optional<FolderId> folder_;
 };
 
-class SystemDisk : public Disk {
+class SystemDisk : public SystemDiskBase {
  public:
-  explicit SystemDisk(ReadProblems* problems) : problems_(problems) {}
+  using SystemDiskBase::SystemDiskBase;
 
   std::unique_ptr<DirSearch> Search(const std::string& pattern,
                                     int attrs) override {
-    const size_t slash = pattern.rfind('/');
-    // The folder keeps its final "/": the empty path searches "/".
-    const std::string folder =
-        slash == std::string::npos ? std::string() : pattern.substr(0, slash + 1);
-    const std::string_view wildcard =
-        std::string_view(pattern).substr(slash == std::string::npos ? 0 : slash + 1);
+    const SplitPattern split(pattern);
     std::vector<DirEntry> entries;
     std::optional<FolderId> id;
-    ReadFolder(folder, wildcard, attrs, &entries, &id);
+    ReadFolder(split.folder, split.wildcard, attrs, &entries, &id);
     return std::make_unique<ListSearch>(std::move(entries), id);
-  }
-
-  std::string ReadShortcutURL(const std::string& path) override {
-    std::string problem;
-    std::string url = favorites::ReadShortcutURL(path, &problem);
-    if (!problem.empty()) Report(path, problem);
-    return url;
-  }
-
-  std::string ReadShortcut(const std::string& path, FileTimes* times) override {
-    std::string problem;
-    *times = FileTimes{};
-    std::string url = favorites::ReadShortcutURL(path, &problem, times);
-    if (!problem.empty()) Report(path, problem);
-    return url;
   }
 
   bool Locate(const std::string& path, std::string* real_path) override {
@@ -100,13 +80,6 @@ class SystemDisk : public Disk {
   }
 
  private:
-  // Both searches of a folder fail alike: tell each problem once.
-  void Report(const std::string& path, const std::string& reason) {
-    if (problems_ == nullptr || path == last_reported_) return;
-    last_reported_ = path;
-    problems_->CannotRead(path, reason);
-  }
-
   void ReadFolder(const std::string& folder, std::string_view wildcard,
                   int attrs, std::vector<DirEntry>* entries,
                   std::optional<FolderId>* id) {
@@ -164,8 +137,6 @@ class SystemDisk : public Disk {
               });
   }
 
-  ReadProblems* problems_;
-  std::string last_reported_;
 };
 
 }  // namespace

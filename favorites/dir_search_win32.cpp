@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "dir_search.h"
-#include "shortcut_reader.h"
+#include "system_disk.h"
 #include "win32_text.h"
 
 namespace favorites {
@@ -107,40 +107,20 @@ std::string Shown(const std::string& path) {
   return Narrow(native);
 }
 
-class SystemDisk : public Disk {
+class SystemDisk : public SystemDiskBase {
  public:
-  explicit SystemDisk(ReadProblems* problems) : problems_(problems) {}
+  using SystemDiskBase::SystemDiskBase;
 
   std::unique_ptr<DirSearch> Search(const std::string& pattern,
                                     int attrs) override {
-    const size_t slash = pattern.rfind('/');
-    // The folder keeps its final "/": the empty path searches "\", the root
-    // of the current drive.
-    const std::string folder =
-        slash == std::string::npos ? std::string() : pattern.substr(0, slash + 1);
-    const std::string_view wildcard = std::string_view(pattern).substr(
-        slash == std::string::npos ? 0 : slash + 1);
+    // The empty folder is "\", the root of the current drive.
+    const SplitPattern split(pattern);
     std::vector<DirEntry> entries;
-    const std::wstring native_folder = Win32Path(folder);
+    const std::wstring native_folder = Win32Path(split.folder);
     const bool opened =
-        ReadFolder(folder, native_folder, wildcard, attrs, &entries);
+        ReadFolder(split.folder, native_folder, split.wildcard, attrs, &entries);
     return std::make_unique<ListSearch>(std::move(entries),
                                         opened ? native_folder : L"");
-  }
-
-  std::string ReadShortcutURL(const std::string& path) override {
-    std::string problem;
-    std::string url = favorites::ReadShortcutURL(path, &problem);
-    if (!problem.empty()) Report(path, problem);
-    return url;
-  }
-
-  std::string ReadShortcut(const std::string& path, FileTimes* times) override {
-    std::string problem;
-    *times = FileTimes{};
-    std::string url = favorites::ReadShortcutURL(path, &problem, times);
-    if (!problem.empty()) Report(path, problem);
-    return url;
   }
 
   bool Locate(const std::string& path, std::string* real_path) override {
@@ -179,12 +159,7 @@ class SystemDisk : public Disk {
   }
 
  private:
-  // Both searches of a folder fail alike: tell each problem once.
-  void Report(const std::string& path, const std::string& reason) {
-    if (problems_ == nullptr || path == last_reported_) return;
-    last_reported_ = path;
-    problems_->CannotRead(Shown(path), reason);
-  }
+  std::string ShownPath(const std::string& path) const override { return Shown(path); }
 
   // Returns whether the search opened.
   bool ReadFolder(const std::string& folder, const std::wstring& native_folder,
@@ -221,8 +196,6 @@ class SystemDisk : public Disk {
     return true;
   }
 
-  ReadProblems* problems_;
-  std::string last_reported_;
 };
 
 }  // namespace

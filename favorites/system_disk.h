@@ -1,0 +1,46 @@
+// What the machine's own disk does alike on every platform: splitting a
+// search pattern, and reading shortcuts with each unreadable one told once.
+// Each platform's disk builds its searches, Locate() and Times() on this.
+#ifndef PINDREL_FAVORITES_SYSTEM_DISK_H_
+#define PINDREL_FAVORITES_SYSTEM_DISK_H_
+
+#include <string>
+#include <string_view>
+
+#include "dir_search.h"
+#include "shortcut_reader.h"
+
+namespace favorites {
+
+// A search pattern split at its last "/": the folder, keeping that "/" (""
+// when there is none, so the empty path searches the root), and the
+// wildcard after it, a view into `pattern`.
+struct SplitPattern {
+  explicit SplitPattern(const std::string& pattern);
+  std::string folder;
+  std::string_view wildcard;
+};
+
+class SystemDiskBase : public Disk {
+ public:
+  explicit SystemDiskBase(ReadProblems* problems) : problems_(problems) {}
+
+  std::string ReadShortcutURL(const std::string& path) override;
+  std::string ReadShortcut(const std::string& path, FileTimes* times) override;
+
+ protected:
+  // Tells `problems` that `path` cannot be read. Both searches of a folder
+  // fail alike, so a path told last time is not told again.
+  void Report(const std::string& path, const std::string& reason);
+
+ private:
+  // `path` as a message shows it.
+  virtual std::string ShownPath(const std::string& path) const { return path; }
+
+  ReadProblems* problems_;
+  std::string last_reported_;
+};
+
+}  // namespace favorites
+
+#endif  // PINDREL_FAVORITES_SYSTEM_DISK_H_
