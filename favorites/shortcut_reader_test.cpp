@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "testing.h"
+
 namespace favorites {
 namespace {
 
@@ -144,6 +146,21 @@ TEST(DecodeUtf7, DecodesWellFormedTextAndRefusesTheRest) {
       {"empty", "", ""},
   };
   for (const auto& c : kCases) EXPECT_EQ(DecodeUtf7(c.in), c.want) << c.what;
+}
+
+// On disk, through each system's own reading: a value that the read bound
+// cuts is no URL; one that ends exactly at the bound, with the file, is
+// whole.
+TEST(ReadShortcutURL, AValueTheReadBoundCutsIsNoURL) {
+  pindrel_testing::TempDir dir;
+  const std::string head = "[InternetShortcut]\nURL=";
+  const std::string cut = dir / "cut.url";
+  pindrel_testing::WriteFile(cut, head + std::string(kMaxShortcutRead, 'c'));
+  EXPECT_EQ(ReadShortcutURL(cut), "N/A");
+  const std::string exact = dir / "exact.url";
+  const std::string value(kMaxShortcutRead - head.size(), 'e');
+  pindrel_testing::WriteFile(exact, head + value);
+  EXPECT_EQ(ReadShortcutURL(exact), value);
 }
 
 }  // namespace
