@@ -19,6 +19,7 @@
 #include "output_file.h"
 #include "scan_dir.h"
 #include "text_file.h"
+#include "tree_page.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ using console::Stream;
 
 constexpr std::string_view kUsage =
     "Usage: pindrel-cli [OPTION]... scan DIR\n"
-    "       pindrel-cli [OPTION]... generate DIR FILE\n"
+    "       pindrel-cli [OPTION]... generate [--style=tree] DIR FILE\n"
     "       pindrel-cli [OPTION]... export DIR FILE\n";
 
 constexpr std::string_view kHelp =
@@ -44,6 +45,9 @@ constexpr std::string_view kHelp =
     "      --utf8          scan: convert names and URLs that are not UTF-8\n"
     "      --codepage=N    the Windows code page of such bytes (874, 1250 to\n"
     "                      1258; default 1252); with scan it implies --utf8\n"
+    "      --style=STYLE   generate: 'classic' (the default), one heading per\n"
+    "                      folder and its links; or 'tree', folders nested and\n"
+    "                      counted, with a search box and a light and dark look\n"
     "  -h, --help          show this help and exit\n"
     "  -V, --version       show the version and exit\n"
     "\n"
@@ -230,13 +234,16 @@ class NoPage : public favorites::PageSink {
   void WriteLink(std::string_view, std::string_view) override {}
 };
 
+enum class PageStyle { kClassic, kTree };
+
 struct Options {
   bool utf8 = false;
+  std::optional<PageStyle> style;
   int codepage = 0;  // 0: the default
   std::vector<std::string> operands;
 };
 
-enum { kOptUtf8 = 256, kOptCodepage };
+enum { kOptUtf8 = 256, kOptCodepage, kOptStyle };
 
 // Parses options anywhere among the operands, GNU style; "--" ends them.
 // Returns an exit status when the program is done already.
@@ -251,6 +258,7 @@ std::optional<int> ParseArguments(std::vector<std::string>& args, Options* o) {
       {"version", no_argument, nullptr, 'V'},
       {"utf8", no_argument, nullptr, kOptUtf8},
       {"codepage", required_argument, nullptr, kOptCodepage},
+      {"style", required_argument, nullptr, kOptStyle},
       {nullptr, 0, nullptr, 0},
   };
   opterr = 0;
@@ -279,10 +287,22 @@ std::optional<int> ParseArguments(std::vector<std::string>& args, Options* o) {
         }
         break;
       }
-      case ':':
-        return UsageError("option '" +
-                          std::string(argv[static_cast<size_t>(optind) - 1]) +
-                          "' needs a number");
+      case kOptStyle: {
+        const std::string value = optarg;
+        if (value == "classic") {
+          o->style = PageStyle::kClassic;
+        } else if (value == "tree") {
+          o->style = PageStyle::kTree;
+        } else {
+          return UsageError("unknown style '" + value + "' (use classic or tree)");
+        }
+        break;
+      }
+      case ':': {
+        const std::string name = argv[static_cast<size_t>(optind) - 1];
+        return UsageError("option '" + name + "' needs " +
+                          (name.rfind("--style", 0) == 0 ? "a style" : "a number"));
+      }
       default: {
         if (optopt == kOptUtf8) return UsageError("option '--utf8' takes no value");
         const std::string bad =
@@ -310,6 +330,9 @@ int Run(std::vector<std::string> args) {
   if (operands.size() != want) {
     return UsageError("wrong number of arguments for '" + command + "'");
   }
+  if (options.style && command != "generate") {
+    return UsageError("option '--style' is for generate only");
+  }
 
   const std::string& fav_dir = operands[1];
   const std::string out_file = want == 3 && operands[2] != "-" ? operands[2] : "";
@@ -332,7 +355,13 @@ int Run(std::vector<std::string> args) {
   CountingDisk disk(*system_disk, progress);
   try {
     bool generate_mode = false;
-    if (command == "generate") {
+    if (command == "generate" && options.style == PageStyle::kTree) {
+      // The counting walk reports nothing: the page's walk reports each
+      // unreadable folder once.
+      std::unique_ptr<favorites::Disk> quiet_disk = favorites::MakeSystemDisk();
+      favorites::WriteTreePage(fav_dir, out_file, disk, *quiet_disk,
+                               favorites::SystemOutput(), code_page);
+    } else if (command == "generate") {
       NoListing listing;
       favorites::HtmlWriter html_out(favorites::SystemOutput(), generate_mode,
                                      code_page);

@@ -1,0 +1,490 @@
+#include "tree_page.h"
+
+#include <charconv>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "html_writer.h"
+#include "scan_dir.h"
+#include "shortcut_reader.h"
+#include "text_file.h"
+#include "unicode.h"
+
+namespace favorites {
+namespace {
+
+// The page's style and script. The Content-Security-Policy of the page
+// names each by its SHA-256, so that the page runs nothing else and loads
+// nothing at all: a change to either needs its hash changed below (the
+// page's tests say which).
+constexpr std::string_view kStyle =
+    R"css(:root{color-scheme:light dark;--bg:#fff;--fg:#1b1b1b;--muted:#5c5c5c;--link:#0b57d0;--visited:#7b1fa2;--tag:#8c1d18;--tag-bg:#fdecea}
+@media (prefers-color-scheme:dark){:root{--bg:#161616;--fg:#e8e8e8;--muted:#a8a8a8;--link:#8ab4f8;--visited:#d7aefb;--tag:#f6c6c2;--tag-bg:#3d1f1c}}
+body{margin:0 auto;max-width:60rem;padding:0 1rem 2rem;background:var(--bg);color:var(--fg);font:16px/1.45 system-ui,sans-serif}
+h1{font-size:1.5rem;margin:0;padding-top:1rem}
+.sum{margin:.2rem 0 .5rem;color:var(--muted)}
+#find{position:sticky;top:0;z-index:1;background:var(--bg);padding:.5rem 0;display:flex;flex-wrap:wrap;gap:.5rem;align-items:center}
+#q{font:inherit;flex:0 1 24rem;min-width:12rem;padding:.3rem .5rem;color:var(--fg);background:var(--bg);border:1px solid var(--muted);border-radius:4px}
+#n{color:var(--muted)}
+[hidden]{display:none!important}
+ul{list-style:none;margin:0;padding:0 0 0 1.4rem}
+.tree{padding:0}
+li{margin:.15rem 0;overflow-wrap:anywhere}
+summary{cursor:pointer;font-weight:600}
+.n,.h{color:var(--muted);font-size:.85em;font-weight:400;margin-left:.4em}
+a{color:var(--link)}
+a:visited{color:var(--visited)}
+.tag{font-size:.8em;padding:0 .35em;margin-left:.4em;border-radius:3px;color:var(--tag);background:var(--tag-bg)}
+code{font-size:.85em;color:var(--muted);margin-left:.4em}
+:focus-visible{outline:2px solid var(--link);outline-offset:2px}
+@media print{:root{--bg:#fff;--fg:#000;--muted:#333;--link:#000;--visited:#000;--tag:#000;--tag-bg:#fff}#find{display:none!important}body{max-width:none;font-size:11pt}details::details-content{content-visibility:visible;display:block}li{break-inside:avoid}.tag{border:1px solid #000}})css";
+
+constexpr std::string_view kScript =
+    R"js((function () {
+  "use strict";
+  const box = document.getElementById("q"), status = document.getElementById("n");
+  let folders = null, parents, items, texts, homes, saved = null;
+  const fold = (s) => s.normalize("NFKD").replace(/\p{M}/gu, "").toLowerCase();
+  function index() {
+    folders = Array.from(document.querySelectorAll("main details"));
+    const at = new Map(folders.map((d, i) => [d, i]));
+    parents = folders.map((d) => { const p = d.parentElement.closest("details"); return p ? at.get(p) : -1; });
+    items = Array.from(document.querySelectorAll("main li:not(:has(> details))"));
+    homes = items.map((li) => at.get(li.closest("details")));
+    texts = items.map((li) => { const e = li.firstElementChild; return fold(e.textContent + " " + (e.title || "")); });
+  }
+  function search() {
+    if (!folders) index();
+    const words = fold(box.value).split(/\s+/).filter((w) => w);
+    if (words.length && !saved) saved = folders.map((d) => d.open);
+    const hits = new Int32Array(folders.length);
+    let count = 0;
+    for (let i = 0; i < items.length; i++) {
+      const t = texts[i], ok = words.every((w) => t.includes(w));
+      if (ok) { count++; hits[homes[i]]++; }
+      if (items[i].hidden === ok) items[i].hidden = !ok;
+    }
+    for (let f = folders.length - 1; f > 0; f--) if (parents[f] >= 0) hits[parents[f]] += hits[f];
+    for (let f = 0; f < folders.length; f++) {
+      const li = folders[f].parentElement, open = words.length ? hits[f] > 0 : saved ? saved[f] : folders[f].open;
+      if (li.hidden === hits[f] > 0) li.hidden = !li.hidden;
+      if (folders[f].open !== open) folders[f].open = open;
+    }
+    if (!words.length) saved = null;
+    status.textContent = !words.length ? "" : count === 0 ? "No match" : count === 1 ? "1 match" : count + " matches";
+  }
+  box.addEventListener("input", search);
+  box.addEventListener("keydown", (e) => {
+    if (e.key !== "Escape" || !box.value) return;
+    e.preventDefault();
+    box.value = "";
+    search();
+  });
+  let printed = null;
+  addEventListener("beforeprint", () => { printed = Array.from(document.querySelectorAll("details"), (d) => { const o = d.open; d.open = true; return o; }); });
+  addEventListener("afterprint", () => { if (printed) document.querySelectorAll("details").forEach((d, i) => { d.open = printed[i]; }); printed = null; });
+  document.getElementById("find").hidden = false;
+})();
+)js";
+
+// The hashes of kStyle and kScript, as a Content-Security-Policy names them.
+constexpr std::string_view kStyleHash = "sha256-F8ZDqCb/UQfasn6LpIye5f8VibdrUrxwei/r2fKVq1Q=";
+constexpr std::string_view kScriptHash = "sha256-flieQ8Ge6tWbVjPTPf2t64v7KiYVLOL0qck7yBcfUZg=";
+
+// Large blocks: the page is not one a user watches grow.
+constexpr TextFile::Format kFormat = {64 * 1024, "\n"};
+
+// The code point of the well-formed sequence of `length` bytes at `s[i]`.
+char32_t Decode(std::string_view s, size_t i, size_t length) {
+  const auto b = [&](size_t k) { return static_cast<unsigned char>(s[i + k]); };
+  switch (length) {
+    case 1: return b(0);
+    case 2: return (char32_t{b(0)} & 0x1F) << 6 | (b(1) & 0x3F);
+    case 3: return (char32_t{b(0)} & 0x0F) << 12 | (b(1) & 0x3F) << 6 | (b(2) & 0x3F);
+    default:
+      return (char32_t{b(0)} & 0x07) << 18 | (b(1) & 0x3F) << 12 |
+             (b(2) & 0x3F) << 6 | (b(3) & 0x3F);
+  }
+}
+
+bool IsControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+
+bool IsNoncharacter(char32_t c) {
+  return (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE;
+}
+
+// Calls `plain(run)` for each run of characters that the page may hold as
+// they are, and `odd(bytes, code_point)` for each control character or
+// noncharacter, and for each byte of ill-formed UTF-8 (code point 0xFFFD).
+template <typename Plain, typename Odd>
+void SplitOdd(std::string_view s, Plain plain, Odd odd) {
+  size_t start = 0, i = 0;
+  while (i < s.size()) {
+    const unsigned char lead = static_cast<unsigned char>(s[i]);
+    if (lead >= 0x20 && lead < 0x7F) {
+      ++i;
+      continue;
+    }
+    const size_t well_formed = Utf8SequenceLength(s, i);
+    const size_t length = well_formed == 0 ? 1 : well_formed;
+    const char32_t c = well_formed == 0 ? 0xFFFD : Decode(s, i, length);
+    if (well_formed == 0 || IsControl(c) || IsNoncharacter(c)) {
+      plain(s.substr(start, i - start));
+      odd(s.substr(i, length), c);
+      start = i + length;
+    }
+    i += length;
+  }
+  plain(s.substr(start));
+}
+
+// `s` without the spaces and controls at either end.
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && static_cast<unsigned char>(s.front()) <= 0x20) s.remove_prefix(1);
+  while (!s.empty() && static_cast<unsigned char>(s.back()) <= 0x20) s.remove_suffix(1);
+  return s;
+}
+
+bool IsSchemeChar(char c, bool first) {
+  const bool alpha = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+  if (first) return alpha;
+  return alpha || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+}
+
+// The scheme of `url` as it stands ("" when it has none), and the rest.
+std::string_view Scheme(std::string_view url, std::string_view* rest) {
+  for (size_t i = 0; i < url.size(); ++i) {
+    if (url[i] == ':' && i > 0) {
+      *rest = url.substr(i + 1);
+      return url.substr(0, i);
+    }
+    if (!IsSchemeChar(url[i], i == 0)) break;
+  }
+  *rest = url;
+  return {};
+}
+
+bool EqualsFolded(std::string_view a, std::string_view lower) {
+  if (a.size() != lower.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char c = a[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != lower[i]) return false;
+  }
+  return true;
+}
+
+void AppendNumber(unsigned long n, std::string* out) {
+  char digits[24];
+  const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, n);
+  out->append(digits, end.ptr);
+}
+
+void AppendCount(unsigned long n, std::string* out) {
+  AppendNumber(n, out);
+  out->append(n == 1 ? " link" : " links");
+}
+
+// One record per folder of the counting walk, in the order the walk enters
+// folders, which the page's walk repeats.
+struct FolderCount {
+  size_t path_hash;
+  unsigned long entries;  // shown at all levels below
+};
+
+// The first walk: how many entries each folder will show.
+class FolderCounter : public TreeVisitor {
+ public:
+  FolderCounter(Disk& disk, LinkJudge* judge, const AnsiCodePage& code_page)
+      : disk_(disk), judge_(judge != nullptr && judge->MayDrop() ? judge : nullptr),
+        code_page_(code_page) {}
+
+  void Enter(std::string_view, const std::string& path) override {
+    open_.push_back(counts.size());
+    counts.push_back({std::hash<std::string>()(path), 0});
+  }
+
+  void Shortcut(std::string_view, const std::string& path) override {
+    if (judge_ != nullptr) {
+      const std::string url = code_page_.ToUtf8(disk_.ReadShortcutURL(path));
+      if (!url.empty() && url != kNoURL && !IsScriptUrl(url) &&
+          judge_->Judge(url).kind == LinkVerdict::Kind::kDrop) {
+        return;
+      }
+    }
+    ++counts[open_.back()].entries;
+    if (open_.size() == 1) ++root_own;
+  }
+
+  void Leave() override {
+    const unsigned long below = counts[open_.back()].entries;
+    open_.pop_back();
+    if (!open_.empty()) counts[open_.back()].entries += below;
+  }
+
+  std::vector<FolderCount> counts;
+  unsigned long root_own = 0;
+
+ private:
+  Disk& disk_;
+  LinkJudge* judge_;
+  const AnsiCodePage& code_page_;
+  std::vector<size_t> open_;
+};
+
+// The second walk: the page itself. A folder's lines are written when the
+// first entry below it is, so that only folders with entries show, whatever
+// the counts said.
+class TreePageOutput : public TreeVisitor {
+ public:
+  TreePageOutput(TextFile& out, Disk& disk, const AnsiCodePage& code_page,
+                 LinkJudge* judge, const FolderCounter& counter)
+      : out_(out), disk_(disk), code_page_(code_page), judge_(judge),
+        counter_(counter) {}
+
+  void Enter(std::string_view name, const std::string& path) override {
+    const size_t index = next_record_++;
+    std::optional<unsigned long> count;
+    if (index < counter_.counts.size() &&
+        counter_.counts[index].path_hash == std::hash<std::string>()(path)) {
+      count = counter_.counts[index].entries;
+    }
+    open_.push_back(Folder{name, count, false});
+  }
+
+  void Shortcut(std::string_view entry_name, const std::string& path) override {
+    url_.clear();
+    code_page_.AppendUtf8(disk_.ReadShortcutURL(path), &url_);
+    const bool usable = !url_.empty() && url_ != kNoURL;
+    const bool script = usable && IsScriptUrl(url_);
+    LinkVerdict verdict;
+    if (usable && !script && judge_ != nullptr) verdict = judge_->Judge(url_);
+    if (verdict.kind == LinkVerdict::Kind::kDrop) {
+      ++counts.dropped;
+      return;
+    }
+    OpenFolders();
+    name_.clear();
+    code_page_.AppendUtf8(DisplayName(entry_name), &name_);
+    line_.clear();
+    if (!usable) {
+      line_.append("<li><span>");
+      AppendPageText(name_, &line_);
+      line_.append("</span> <span class=\"tag\">no URL</span></li>");
+      ++counts.without_url;
+    } else if (script) {
+      line_.append("<li><span title=\"");
+      AppendPageUrl(url_, &line_);
+      line_.append("\">");
+      AppendPageText(name_, &line_);
+      line_.append("</span> <span class=\"tag\">script, not a link</span> <code>");
+      AppendPageUrl(url_, &line_);
+      line_.append("</code></li>");
+      ++counts.without_url;
+    } else {
+      const bool archived = verdict.kind == LinkVerdict::Kind::kArchived;
+      line_.append("<li><a href=\"");
+      AppendPageUrl(archived ? std::string_view(verdict.archive_url) : url_, &line_);
+      line_.append("\" title=\"");
+      AppendPageUrl(url_, &line_);
+      line_.append("\">");
+      // A link needs a text to be found and read out: the URL stands in.
+      AppendPageText(name_.empty() ? url_ : name_, &line_);
+      line_.append("</a>");
+      if (const std::string_view host = UrlHost(url_); !host.empty()) {
+        line_.append(" <span class=\"h\">");
+        AppendPageText(host, &line_);
+        line_.append("</span>");
+      }
+      if (verdict.kind == LinkVerdict::Kind::kDead) {
+        line_.append(" <span class=\"tag\">dead</span>");
+      } else if (archived) {
+        line_.append(" <span class=\"tag\">archived copy</span>");
+      }
+      line_.append("</li>");
+      ++counts.links;
+    }
+    out_.WriteLine(line_);
+  }
+
+  void Leave() override {
+    const Folder& folder = open_.back();
+    if (folder.written) out_.WriteLine("</ul>\n</details></li>");
+    open_.pop_back();
+  }
+
+  TreePageCounts counts;
+
+ private:
+  struct Folder {
+    std::string_view name;  // the walk keeps it alive while the folder is open
+    std::optional<unsigned long> count;
+    bool written;
+  };
+
+  // Writes the head of every folder on the path that has none yet. The
+  // root's own entries go into a folder of their own, "Miscellaneous",
+  // which the root's Leave() closes.
+  void OpenFolders() {
+    for (size_t level = 0; level < open_.size(); ++level) {
+      Folder& folder = open_[level];
+      if (level == 0 && open_.size() > 1) {
+        // The root itself has no head: its subfolders stand at top level.
+        continue;
+      }
+      if (folder.written) continue;
+      folder.written = true;
+      std::string_view name = folder.name;
+      std::optional<unsigned long> count = folder.count;
+      if (level == 0) {
+        name = kRootHeading;
+        if (count) count = counter_.root_own;
+      }
+      ++counts.folders;
+      line_.assign("<li><details><summary>");
+      text_.clear();
+      code_page_.AppendUtf8(name, &text_);
+      AppendPageText(text_, &line_);
+      if (count) {
+        line_.append(" <span class=\"n\">");
+        AppendCount(*count, &line_);
+        line_.append("</span>");
+      }
+      line_.append("</summary>\n<ul>");
+      out_.WriteLine(line_);
+    }
+  }
+
+  TextFile& out_;
+  Disk& disk_;
+  const AnsiCodePage& code_page_;
+  LinkJudge* judge_;
+  const FolderCounter& counter_;
+  size_t next_record_ = 0;
+  std::vector<Folder> open_;
+  std::string line_, name_, url_, text_;  // reused from line to line
+};
+
+}  // namespace
+
+void AppendPageText(std::string_view utf8, std::string* out) {
+  SplitOdd(
+      utf8, [out](std::string_view run) { AppendEscapedHtml(run, out); },
+      [out](std::string_view, char32_t c) {
+        if (IsControl(c)) {
+          out->push_back(' ');
+        } else {
+          AppendUtf8(0xFFFD, out);
+        }
+      });
+}
+
+void AppendPageUrl(std::string_view url, std::string* out) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  SplitOdd(
+      url, [out](std::string_view run) { AppendEscapedHtml(run, out); },
+      [out](std::string_view bytes, char32_t) {
+        for (const char b : bytes) {
+          const unsigned char u = static_cast<unsigned char>(b);
+          out->push_back('%');
+          out->push_back(kHex[u >> 4]);
+          out->push_back(kHex[u & 0xF]);
+        }
+      });
+}
+
+std::string_view UrlHost(std::string_view url) {
+  std::string_view rest;
+  const std::string_view scheme = Scheme(Trim(url), &rest);
+  if (scheme.empty()) return {};
+  if (rest.substr(0, 2) != "//") return scheme;
+  rest.remove_prefix(2);
+  rest = rest.substr(0, rest.find_first_of("/?#\\"));
+  if (const size_t at = rest.rfind('@'); at != std::string_view::npos) {
+    rest.remove_prefix(at + 1);
+  }
+  return rest.empty() ? scheme : rest;
+}
+
+bool IsScriptUrl(std::string_view url) {
+  // Browsers drop tabs and line breaks anywhere, and spaces and controls at
+  // either end, before they read the scheme.
+  std::string scheme;
+  bool colon = false;
+  for (const char c : Trim(url)) {
+    if (c == '\t' || c == '\n' || c == '\r') continue;
+    if (c == ':') {
+      colon = true;
+      break;
+    }
+    if (!IsSchemeChar(c, scheme.empty())) return false;
+    scheme.push_back(c);
+    if (scheme.size() > 10) return false;
+  }
+  if (!colon) return false;
+  return EqualsFolded(scheme, "javascript") || EqualsFolded(scheme, "vbscript") ||
+         EqualsFolded(scheme, "data");
+}
+
+TreePageCounts WriteTreePage(const std::string& fav_dir,
+                             const std::string& file_name, Disk& disk,
+                             Disk& count_disk, OutputSystem& system,
+                             const AnsiCodePage& code_page, LinkJudge* judge) {
+  // The walk of the page; several folders would be walked here alike, each
+  // visitor seeing the same sequence.
+  const auto walk = [&fav_dir](Disk& d, TreeVisitor& visitor) {
+    WalkTree("", fav_dir, d, visitor);
+  };
+
+  FolderCounter counter(count_disk, judge, code_page);
+  walk(count_disk, counter);
+  const unsigned long total =
+      counter.counts.empty() ? 0 : counter.counts.front().entries;
+  unsigned long folders = counter.root_own > 0 ? 1 : 0;
+  for (size_t i = 1; i < counter.counts.size(); ++i) {
+    if (counter.counts[i].entries > 0) ++folders;
+  }
+
+  TextFile out(system, kFormat);
+  out.Rewrite(file_name);
+  // An error releases the file on the way out (TextFile's destructor).
+  std::string line;
+  out.WriteLine("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">");
+  out.WriteLine("<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">");
+  line.assign(
+      "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
+      "style-src '");
+  line.append(kStyleHash).append("'; script-src '").append(kScriptHash);
+  line.append("'; base-uri 'none'; form-action 'none'\">");
+  out.WriteLine(line);
+  out.WriteLine("<meta name=\"color-scheme\" content=\"light dark\">");
+  out.WriteLine("<meta name=\"generator\" content=\"Pindrel\">");
+  out.WriteLine("<title>My Favorites</title>");
+  line.assign("<style>").append(kStyle).append("</style>");
+  out.WriteLine(line);
+  out.WriteLine("</head>\n<body>\n<header>\n<h1>My Favorites</h1>");
+  line.assign("<p class=\"sum\">");
+  AppendCount(total, &line);
+  line.append(" in ");
+  AppendNumber(folders, &line);
+  line.append(folders == 1 ? " folder</p>" : " folders</p>");
+  out.WriteLine(line);
+  out.WriteLine(
+      "<div id=\"find\" hidden><label for=\"q\">Search</label> <input id=\"q\" "
+      "type=\"search\" autocomplete=\"off\" spellcheck=\"false\"> "
+      "<span id=\"n\" role=\"status\"></span></div>");
+  out.WriteLine("</header>\n<main>\n<ul class=\"tree\">");
+
+  TreePageOutput output(out, disk, code_page, judge, counter);
+  walk(disk, output);
+
+  out.WriteLine("</ul>\n</main>");
+  line.assign("<script>").append(kScript).append("</script>");
+  out.WriteLine(line);
+  out.WriteLine("</body>\n</html>");
+  out.Close();
+  return output.counts;
+}
+
+}  // namespace favorites

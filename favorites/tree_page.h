@@ -1,0 +1,92 @@
+// The favorites as one self-contained, searchable page: folders nested as on
+// disk, each with the number of links below it, a search box, and a light
+// and a dark look. The classic page (html_writer.h) stays as it is; this one
+// is chosen with `generate --style=tree`.
+#ifndef PINDREL_FAVORITES_TREE_PAGE_H_
+#define PINDREL_FAVORITES_TREE_PAGE_H_
+
+#include <string>
+#include <string_view>
+
+#include "code_page.h"
+#include "dir_search.h"
+#include "output_file.h"
+
+namespace favorites {
+
+// How the page shows one link, as the link check decided.
+struct LinkVerdict {
+  enum class Kind {
+    kLive,      // a plain link
+    kDead,      // a link marked "dead"
+    kDrop,      // left out of the page, and out of every count
+    kArchived,  // a link to `archive_url`, marked "archived copy"
+  };
+  Kind kind = Kind::kLive;
+  std::string archive_url;  // UTF-8
+};
+
+// The link check's results, asked once for each shortcut that has a usable
+// URL (`url` in UTF-8). The page writer only applies the verdicts.
+class LinkJudge {
+ public:
+  virtual ~LinkJudge() = default;
+  virtual LinkVerdict Judge(std::string_view url) = 0;
+  // True when some verdict may be kDrop: the counting walk then reads every
+  // shortcut too, so that the counts leave out what the page leaves out.
+  virtual bool MayDrop() const = 0;
+};
+
+struct TreePageCounts {
+  unsigned long links = 0;        // live, dead or archived links shown
+  unsigned long without_url = 0;  // shown as text: no URL, or a script URL
+  unsigned long dropped = 0;      // left out by the judge
+  unsigned long folders = 0;      // folders shown, "Miscellaneous" included
+};
+
+// Writes the tree at `fav_dir` as one HTML5 page into `file_name` ("" is
+// standard output), UTF-8 (bytes that are not UTF-8 taken as characters of
+// `code_page`), LF line ends, through 64 KiB blocks:
+//  - folders parent-first, each a <details> whose <summary> holds its name
+//    and the number of entries shown at all levels below it, nested as on
+//    disk, in the walk's order (see WalkTree); the root's own shortcuts last,
+//    under "Miscellaneous"; a folder with nothing shown below it is left out;
+//  - each shortcut a list item: a link with its display name, its host and
+//    the whole URL as its title; a shortcut without a usable URL, or whose
+//    URL would run a script (javascript:, vbscript:, data:), as text instead;
+//  - a search box, shown only where the page's own script runs.
+// The counts come from a first walk of `count_disk` that only searches
+// folders (unless `judge` may drop links): give it a disk that reports no
+// read problems, as the page's walk over `disk` reports them. Memory holds
+// the current path and one small record per folder, nothing per shortcut.
+// A folder whose record no longer matches (the tree changed between the two
+// walks) is shown without a number.
+// Throws EInOutError; the file is released then.
+TreePageCounts WriteTreePage(const std::string& fav_dir,
+                             const std::string& file_name, Disk& disk,
+                             Disk& count_disk, OutputSystem& system,
+                             const AnsiCodePage& code_page,
+                             LinkJudge* judge = nullptr);
+
+// The pieces of a page line, exposed for tests and the fuzz harness.
+//
+// `utf8` escaped for HTML text or a quoted attribute, with control
+// characters turned into spaces and noncharacters into U+FFFD, so that it
+// reads back from the page exactly so.
+void AppendPageText(std::string_view utf8, std::string* out);
+// `url` escaped for a quoted attribute, with control characters and
+// noncharacters percent-encoded.
+void AppendPageUrl(std::string_view url, std::string* out);
+// The host that the page shows beside a link ("example.org:8080" of
+// "https://user@example.org:8080/x"), the scheme of a URL without one
+// ("mailto"), or "".
+std::string_view UrlHost(std::string_view url);
+// True for a URL that a browser would run as a script, or open as a page
+// made of the URL itself: javascript:, vbscript: and data:, read as
+// browsers read a URL (leading spaces and controls, and tabs and line
+// breaks anywhere, do not count; any case).
+bool IsScriptUrl(std::string_view url);
+
+}  // namespace favorites
+
+#endif  // PINDREL_FAVORITES_TREE_PAGE_H_
