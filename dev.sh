@@ -7,7 +7,9 @@
 #                      went, and open the window on the sample tree when
 #                      there is a display
 #   ./dev.sh test      build and run every test
-#   ./dev.sh bench     build and run the benchmark on a 100,000-shortcut tree
+#   ./dev.sh bench     build and run the benchmark on a 100,000-shortcut tree;
+#                      where chromium and node are, also time the tree page's
+#                      search in headless Chromium
 #   ./dev.sh install [PREFIX]  build and install (default /usr/local); the
 #                      files installed are listed in build/install_manifest.txt
 #   ./dev.sh uninstall remove every file build/install_manifest.txt lists
@@ -17,7 +19,10 @@
 #   ./dev.sh sanitize  build with AddressSanitizer and UBSan, run every test
 #   ./dev.sh fuzz [SECONDS]  build the fuzzers with clang, run each a while
 #   ./dev.sh browsers  build pindrel-cli, prove its bookmarks export with real
-#                      headless Firefox ESR and Chromium
+#                      headless Firefox ESR and Chromium, and its tree page in
+#                      headless Chromium (and tidy)
+#   ./dev.sh screenshots  remake data/screenshots/ (both pages, both looks of
+#                      the tree page) in headless Chromium
 #   ./dev.sh windows   cross-build pindrel-cli.exe for 64-bit Windows with
 #                      mingw-w64, and its MSI and zip, in build-win/
 #   ./dev.sh windows-test   the same, then every test of that build under wine
@@ -38,7 +43,7 @@ PACKAGE_DIR=${PACKAGE_DIR:-build-deb}
 PACKAGES=(cmake g++ make libgtest-dev libgmock-dev qt6-base-dev fonts-liberation2)
 PACKAGE_TOOLS=(desktop-file-utils appstream dpkg-dev file lintian)
 FUZZ_TOOLS=(clang libclang-rt-14-dev)
-BROWSER_TOOLS=(firefox-esr chromium python3 util-linux)
+BROWSER_TOOLS=(firefox-esr chromium python3 util-linux tidy)
 # The posix-thread mingw-w64 compilers, GoogleTest's sources, wine to run the
 # tests (with its own fonts, "MS Sans Serif" among them), wixl for the
 # installer, and for the window's tests an X server of their own (Xvfb),
@@ -85,6 +90,18 @@ install_missing() {
       echo "dev.sh: cannot install ${missing[*]} (see apt-get's message above)" >&2
     fi
     exit 1
+  fi
+}
+
+# puppeteer-core, at the version tests/tree_page/package-lock.json pins, for
+# the tree page's tests in Chromium; Node.js and npm first if they are
+# missing (a machine may have a Node.js of its own, with its npm inside).
+tree_page_npm() {
+  command -v npm >/dev/null || install_missing nodejs npm
+  local dir=tests/tree_page
+  if [ ! -e "$dir/node_modules/.package-lock.json" ] ||
+      [ "$dir/package-lock.json" -nt "$dir/node_modules/.package-lock.json" ]; then
+    (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error)
   fi
 }
 
@@ -186,7 +203,15 @@ case "${1:-}" in
     ;;
   bench)
     build
-    "$BUILD_DIR/bench/pindrel-bench" "${@:2}"
+    tree_page="$PWD/$BUILD_DIR/bench-tree-page.html"
+    "$BUILD_DIR/bench/pindrel-bench" --tree-page "$tree_page" "${@:2}"
+    if command -v chromium >/dev/null && command -v node >/dev/null; then
+      tree_page_npm
+      node tests/tree_page/search_timing.mjs "$tree_page"
+    else
+      echo "The search in the browser is not timed: chromium or node is missing" \
+        "(./dev.sh deps chromium nodejs npm)"
+    fi
     ;;
   install)
     build pindrel-cli pindrel pindrel_docs
@@ -270,10 +295,17 @@ case "${1:-}" in
     ;;
   browsers)
     install_missing "${BROWSER_TOOLS[@]}"
+    tree_page_npm
     configure build-browsers -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DPINDREL_BUILD_UI=OFF -DPINDREL_BROWSER_TESTS=ON
     cmake --build build-browsers -j"$(nproc)" --target pindrel-cli
     (cd build-browsers && ctest --output-on-failure -L browsers)
+    ;;
+  screenshots)
+    install_missing chromium
+    tree_page_npm
+    build pindrel-cli
+    PINDREL_CLI="$BUILD_DIR/cli/pindrel-cli" node tests/tree_page/screenshots.mjs data/screenshots
     ;;
   windows)
     windows_configure
@@ -318,6 +350,7 @@ case "${1:-}" in
   *)
     echo "usage: ./dev.sh run | test | bench [--shortcuts N --folders F --depth D --runs R]" \
       "| install [PREFIX] | uninstall | package | sanitize | fuzz [SECONDS] | browsers" \
+      "| screenshots" \
       "| windows | windows-test | windows-e2e | windows-bench [--shortcuts N ...]" \
       "| deps [--all] [PACKAGE...]" >&2
     exit 2
