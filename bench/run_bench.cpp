@@ -5,6 +5,10 @@
 // figures; never fails on a slow machine.
 //
 //   pindrel-bench [--shortcuts N] [--folders F] [--depth D] [--runs R]
+//                 [--tree-page FILE]
+//
+// --tree-page keeps the tree page of the large tree in FILE, for timing its
+// search in a browser.
 
 #include <stdlib.h>
 
@@ -74,6 +78,13 @@ long Arg(int argc, char** argv, const char* name, long fallback) {
   return fallback;
 }
 
+const char* StringArg(int argc, char** argv, const char* name) {
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (std::strcmp(argv[i], name) == 0) return argv[i + 1];
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -104,10 +115,12 @@ int main(int argc, char** argv) {
   const auto page_bytes = std::filesystem::file_size(out);
   Run({PINDREL_CLI, "export", tree, out}, "");
   const auto export_bytes = std::filesystem::file_size(out);
+  Run({PINDREL_CLI, "generate", "--style=tree", tree, out}, "");
+  const auto tree_bytes = std::filesystem::file_size(out);
   const std::string files = std::to_string(shortcuts);
 
   std::vector<Sample> start, floor_scan, scan, floor_page, floor_page128, page;
-  std::vector<Sample> floor_export, exported;
+  std::vector<Sample> floor_export, exported, floor_tree, tree_page;
   for (int i = 0; i < runs; ++i) {
     start.push_back(Run({PINDREL_FLOOR, empty, out, "0", "0"}, ""));
     floor_scan.push_back(Run({PINDREL_FLOOR, tree, out, std::to_string(scan_bytes), files}, ""));
@@ -117,11 +130,14 @@ int main(int argc, char** argv) {
     floor_page128.push_back(Run({PINDREL_FLOOR, tree, out, std::to_string(page_bytes), files, "128"}, ""));
     floor_export.push_back(Run({PINDREL_FLOOR, tree, out, std::to_string(export_bytes), files}, ""));
     exported.push_back(Run({PINDREL_CLI, "export", tree, out}, ""));
+    floor_tree.push_back(Run({PINDREL_FLOOR, tree, out, std::to_string(tree_bytes), files}, ""));
+    tree_page.push_back(Run({PINDREL_CLI, "generate", "--style=tree", tree, out}, ""));
   }
   const double st = Median(start).seconds;
   const Sample s_small = Run({PINDREL_CLI, "scan", small}, out);
   const Sample p_small = Run({PINDREL_CLI, "generate", small, out}, "");
   const Sample e_small = Run({PINDREL_CLI, "export", small, out}, "");
+  const Sample t_small = Run({PINDREL_CLI, "generate", "--style=tree", small, out}, "");
 
   std::printf("tree: %ld shortcuts in %ld folders, depth up to %ld; median of %d runs\n",
               shortcuts, folders + 1, depth, runs);
@@ -154,6 +170,8 @@ int main(int argc, char** argv) {
   // The page goes out in 128-byte blocks by design; this floor does the same.
   row("generate", floor_page128, page, "(floor writing 128-byte blocks too)");
   row("export", floor_export, exported, nullptr);
+  // A first walk counts each folder's links by searching folders only.
+  row("tree page", floor_tree, tree_page, nullptr);
 #ifdef PINDREL_WINDOW_SCAN
   // The window's Scan, a whole process each time like the command line's.
 #ifndef _WIN32
@@ -170,15 +188,22 @@ int main(int argc, char** argv) {
 #endif
   if (s_small.max_rss_kib > 0) {  // where the system tells
     std::printf("peak RSS with a tenth of the shortcuts, same folders: scan %.1f MiB, "
-                "generate %.1f MiB, export %.1f MiB\n",
+                "generate %.1f MiB, export %.1f MiB, tree page %.1f MiB\n",
                 static_cast<double>(s_small.max_rss_kib) / 1024,
                 static_cast<double>(p_small.max_rss_kib) / 1024,
-                static_cast<double>(e_small.max_rss_kib) / 1024);
+                static_cast<double>(e_small.max_rss_kib) / 1024,
+                static_cast<double>(t_small.max_rss_kib) / 1024);
   }
-  std::printf("output: listing %llu bytes, page %llu bytes, bookmarks %llu bytes\n",
+  std::printf("output: listing %llu bytes, page %llu bytes, bookmarks %llu bytes, "
+              "tree page %llu bytes\n",
               static_cast<unsigned long long>(scan_bytes),
               static_cast<unsigned long long>(page_bytes),
-              static_cast<unsigned long long>(export_bytes));
+              static_cast<unsigned long long>(export_bytes),
+              static_cast<unsigned long long>(tree_bytes));
+  if (const char* keep = StringArg(argc, argv, "--tree-page")) {
+    Run({PINDREL_CLI, "generate", "--style=tree", tree, keep}, "");
+    std::printf("tree page kept in %s\n", keep);
+  }
   std::error_code ec;
   std::filesystem::remove_all(work, ec);
   return 0;

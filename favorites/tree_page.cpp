@@ -27,10 +27,10 @@ h1{font-size:1.5rem;margin:0;padding-top:1rem}
 #find{position:sticky;top:0;z-index:1;background:var(--bg);padding:.5rem 0;display:flex;flex-wrap:wrap;gap:.5rem;align-items:center}
 #q{font:inherit;flex:0 1 24rem;min-width:12rem;padding:.3rem .5rem;color:var(--fg);background:var(--bg);border:1px solid var(--muted);border-radius:4px}
 #n{color:var(--muted)}
-[hidden]{display:none!important}
+[hidden],.searching li:not(.hit){display:none!important}
 ul{list-style:none;margin:0;padding:0 0 0 1.4rem}
 .tree{padding:0}
-li{margin:.15rem 0;overflow-wrap:anywhere}
+li{margin:.15rem 0;overflow-wrap:anywhere;content-visibility:auto;contain-intrinsic-size:auto 1.5em}
 summary{cursor:pointer;font-weight:600}
 .n,.h{color:var(--muted);font-size:.85em;font-weight:400;margin-left:.4em}
 a{color:var(--link)}
@@ -43,36 +43,54 @@ code{font-size:.85em;color:var(--muted);margin-left:.4em}
 constexpr std::string_view kScript =
     R"js((function () {
   "use strict";
-  const box = document.getElementById("q"), status = document.getElementById("n");
-  let folders = null, parents, items, texts, homes, saved = null;
+  const main = document.querySelector("main"), box = document.getElementById("q");
+  const status = document.getElementById("n");
+  let folders = null, parents, items, texts, homes, matched, hits, saved = null;
   const fold = (s) => s.normalize("NFKD").replace(/\p{M}/gu, "").toLowerCase();
   function index() {
-    folders = Array.from(document.querySelectorAll("main details"));
+    folders = Array.from(main.getElementsByTagName("details"));
     const at = new Map(folders.map((d, i) => [d, i]));
-    parents = folders.map((d) => { const p = d.parentElement.closest("details"); return p ? at.get(p) : -1; });
-    items = Array.from(document.querySelectorAll("main li:not(:has(> details))"));
-    homes = items.map((li) => at.get(li.closest("details")));
-    texts = items.map((li) => { const e = li.firstElementChild; return fold(e.textContent + " " + (e.title || "")); });
+    parents = folders.map((d) => at.get(d.parentElement.parentElement.parentElement) ?? -1);
+    items = [];
+    homes = [];
+    const raw = [];
+    for (const li of main.getElementsByTagName("li")) {
+      const e = li.firstElementChild;
+      if (e.tagName === "DETAILS") continue;
+      items.push(li);
+      homes.push(at.get(li.parentElement.parentElement));
+      raw.push(e.textContent + " " + e.title);
+    }
+    texts = fold(raw.join("\n")).split("\n");
+    matched = new Uint8Array(items.length);
+    hits = new Int32Array(folders.length);
   }
   function search() {
     if (!folders) index();
-    const words = fold(box.value).split(/\s+/).filter((w) => w);
-    if (words.length && !saved) saved = folders.map((d) => d.open);
-    const hits = new Int32Array(folders.length);
+    const words = fold(box.value).split(/\s+/).filter((w) => w), on = words.length > 0;
     let count = 0;
-    for (let i = 0; i < items.length; i++) {
-      const t = texts[i], ok = words.every((w) => t.includes(w));
-      if (ok) { count++; hits[homes[i]]++; }
-      if (items[i].hidden === ok) items[i].hidden = !ok;
+    if (on) {
+      if (!saved) saved = folders.map((d) => d.open);
+      const now = new Int32Array(folders.length);
+      for (let i = 0; i < items.length; i++) {
+        const t = texts[i];
+        let ok = 1;
+        for (let k = 0; ok && k < words.length; k++) ok = t.includes(words[k]) ? 1 : 0;
+        if (ok) { count++; now[homes[i]]++; }
+        if (matched[i] !== ok) { matched[i] = ok; items[i].classList.toggle("hit", ok === 1); }
+      }
+      for (let f = folders.length - 1; f >= 0; f--) if (parents[f] >= 0) now[parents[f]] += now[f];
+      for (let f = 0; f < folders.length; f++) {
+        if ((now[f] > 0) !== (hits[f] > 0)) folders[f].parentElement.classList.toggle("hit", now[f] > 0);
+        if (folders[f].open !== now[f] > 0) folders[f].open = now[f] > 0;
+      }
+      hits = now;
+    } else if (saved) {
+      folders.forEach((d, f) => { if (d.open !== saved[f]) d.open = saved[f]; });
+      saved = null;
     }
-    for (let f = folders.length - 1; f > 0; f--) if (parents[f] >= 0) hits[parents[f]] += hits[f];
-    for (let f = 0; f < folders.length; f++) {
-      const li = folders[f].parentElement, open = words.length ? hits[f] > 0 : saved ? saved[f] : folders[f].open;
-      if (li.hidden === hits[f] > 0) li.hidden = !li.hidden;
-      if (folders[f].open !== open) folders[f].open = open;
-    }
-    if (!words.length) saved = null;
-    status.textContent = !words.length ? "" : count === 0 ? "No match" : count === 1 ? "1 match" : count + " matches";
+    main.classList.toggle("searching", on);
+    status.textContent = !on ? "" : count === 0 ? "No match" : count === 1 ? "1 match" : count + " matches";
   }
   box.addEventListener("input", search);
   box.addEventListener("keydown", (e) => {
@@ -85,12 +103,13 @@ constexpr std::string_view kScript =
   addEventListener("beforeprint", () => { printed = Array.from(document.querySelectorAll("details"), (d) => { const o = d.open; d.open = true; return o; }); });
   addEventListener("afterprint", () => { if (printed) document.querySelectorAll("details").forEach((d, i) => { d.open = printed[i]; }); printed = null; });
   document.getElementById("find").hidden = false;
+  requestIdleCallback(() => { if (!folders) index(); });
 })();
 )js";
 
 // The hashes of kStyle and kScript, as a Content-Security-Policy names them.
-constexpr std::string_view kStyleHash = "sha256-F8ZDqCb/UQfasn6LpIye5f8VibdrUrxwei/r2fKVq1Q=";
-constexpr std::string_view kScriptHash = "sha256-flieQ8Ge6tWbVjPTPf2t64v7KiYVLOL0qck7yBcfUZg=";
+constexpr std::string_view kStyleHash = "sha256-RolbAT7hocPQZ2EjUw6x0R7f8XEL2luYdfadivcD3e4=";
+constexpr std::string_view kScriptHash = "sha256-h5HB6sfGbRUuQ4fESG85bKAbuJVlirgdoHopsZZvQJ8=";
 
 // Large blocks: the page is not one a user watches grow.
 constexpr TextFile::Format kFormat = {64 * 1024, "\n"};
