@@ -303,11 +303,15 @@ class TreePageOutput : public TreeVisitor {
       ++counts.without_url;
     } else {
       const bool archived = verdict.kind == LinkVerdict::Kind::kArchived;
+      shown_url_.clear();
+      AppendPageUrl(url_, &shown_url_);
       line_.append("<li><a href=\"");
-      AppendPageUrl(archived ? std::string_view(verdict.archive_url) : url_, &line_);
-      line_.append("\" title=\"");
-      AppendPageUrl(url_, &line_);
-      line_.append("\">");
+      if (archived) {
+        AppendPageUrl(verdict.archive_url, &line_);
+      } else {
+        line_.append(shown_url_);
+      }
+      line_.append("\" title=\"").append(shown_url_).append("\">");
       // A link needs a text to be found and read out: the URL stands in.
       AppendPageText(name_.empty() ? url_ : name_, &line_);
       line_.append("</a>");
@@ -382,7 +386,7 @@ class TreePageOutput : public TreeVisitor {
   const FolderCounter& counter_;
   size_t next_record_ = 0;
   std::vector<Folder> open_;
-  std::string line_, name_, url_, text_;  // reused from line to line
+  std::string line_, name_, url_, shown_url_, text_;  // reused from line to line
 };
 
 }  // namespace
