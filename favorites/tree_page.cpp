@@ -116,14 +116,14 @@ constexpr TextFile::Format kFormat = {64 * 1024, "\n"};
 
 // The code point of the well-formed sequence of `length` bytes at `s[i]`.
 char32_t Decode(std::string_view s, size_t i, size_t length) {
-  const auto b = [&](size_t k) { return static_cast<unsigned char>(s[i + k]); };
+  const auto b = [&](size_t k) -> char32_t { return static_cast<unsigned char>(s[i + k]); };
   switch (length) {
     case 1: return b(0);
-    case 2: return (char32_t{b(0)} & 0x1F) << 6 | (b(1) & 0x3F);
-    case 3: return (char32_t{b(0)} & 0x0F) << 12 | (b(1) & 0x3F) << 6 | (b(2) & 0x3F);
+    case 2: return (b(0) & 0x1F) << 6 | (b(1) & 0x3F);
+    case 3: return (b(0) & 0x0F) << 12 | (b(1) & 0x3F) << 6 | (b(2) & 0x3F);
     default:
-      return (char32_t{b(0)} & 0x07) << 18 | (b(1) & 0x3F) << 12 |
-             (b(2) & 0x3F) << 6 | (b(3) & 0x3F);
+      return (b(0) & 0x07) << 18 | (b(1) & 0x3F) << 12 | (b(2) & 0x3F) << 6 |
+             (b(3) & 0x3F);
   }
 }
 
