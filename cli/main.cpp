@@ -31,10 +31,9 @@ constexpr std::string_view kUsage =
     "       pindrel-cli [OPTION]... export DIR FILE\n";
 
 constexpr std::string_view kHelp =
-    "Lists the Internet Shortcuts (*.url files) of a favorites folder tree,\n"
-    "writes them as one HTML page of links, or exports them as a bookmarks\n"
-    "file that browsers import with their folders. Links to folders inside\n"
-    "the tree are not followed; links out of it are, each folder once.\n"
+    "Lists the Internet Shortcuts (*.url files) of a favorites folder tree, writes\n"
+    "them as one HTML page of links, or exports them as a bookmarks file for\n"
+    "browsers. Links into the tree are not followed; out of it, each folder once.\n"
     "\n"
     "Commands:\n"
     "  scan DIR            list folders, names and URLs on standard output\n"
@@ -45,9 +44,7 @@ constexpr std::string_view kHelp =
     "      --utf8          scan: convert names and URLs that are not UTF-8\n"
     "      --codepage=N    the Windows code page of such bytes (874, 1250 to\n"
     "                      1258; default 1252); with scan it implies --utf8\n"
-    "      --style=STYLE   generate: 'classic' (the default), one heading per\n"
-    "                      folder and its links; or 'tree', folders nested and\n"
-    "                      counted, with a search box and a light and dark look\n"
+    "      --style=tree    generate: folders nested, counted and searchable\n"
     "  -h, --help          show this help and exit\n"
     "  -V, --version       show the version and exit\n"
     "\n"

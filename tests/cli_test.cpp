@@ -42,6 +42,26 @@ TEST(Cli, GenerateWritesThePageToAFileOrStandardOutput) {
   EXPECT_EQ(r.out, kExamplePage);
 }
 
+TEST(Cli, GenerateTreeStyleWritesTheTreePage) {
+  TempDir dir;
+  const std::string page = dir / "tree.html";
+  Result r = RunCli({"generate", "--style=tree", Example(), page});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out + r.err, "");
+  const std::string html = ReadFile(page);
+  EXPECT_EQ(html.rfind("<!DOCTYPE html>\n", 0), 0u);
+  EXPECT_NE(html.find("<summary>Links <span class=\"n\">2 links</span></summary>"),
+            std::string::npos);
+  EXPECT_NE(html.find("<a href=\"https://www.getpaint.net/\""), std::string::npos);
+
+  r = RunCli({"generate", "--style=classic", Example(), "-"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, kExamplePage);
+  r = RunCli({"generate", "--style=tree", Example(), dir / "no/such/folder/tree.html"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("cannot create"), std::string::npos) << r.err;
+}
+
 TEST(Cli, ArgumentsFollowTheUsualConventions) {
   TempDir dir;
   WriteFile(dir / "--help/a.url", "[InternetShortcut]\nURL=u\n");
@@ -70,6 +90,12 @@ TEST(Cli, ArgumentsFollowTheUsualConventions) {
        "unknown code page '437'"},
       {"code page without number", {"scan", "a", "--codepage"}, 2, nullptr,
        "'--codepage' needs a number"},
+      {"unknown style", {"generate", "--style=list", "a", "b"}, 2, nullptr,
+       "unknown style 'list'"},
+      {"style without value", {"generate", "a", "b", "--style"}, 2, nullptr,
+       "'--style' needs a style"},
+      {"style of another command", {"--style=tree", "export", "a", "b"}, 2, nullptr,
+       "'--style' is for generate only"},
   };
   for (const auto& c : kCases) {
     const Result r = RunCli(c.args);
