@@ -565,7 +565,7 @@ TEST(ApplicationWindow, OwnsTheWindowAndStandsForItOnTheTaskBar) {
     EnableWindow(form.Handle(), TRUE);
     PostMessageW(app.Handle(), WM_CLOSE, 0, 0);
   });
-  EXPECT_EQ(app.Run(form, SW_SHOWNORMAL), 0);
+  EXPECT_EQ(app.Run(form.Handle(), SW_SHOWNORMAL), 0);
   KillTimer(nullptr, timer);
   EXPECT_TRUE(seen);
   EXPECT_EQ(form.Handle(), nullptr);

@@ -4,7 +4,6 @@
 
 #include <stdexcept>
 
-#include "FormMainUnit.h"
 #include "code_page.h"
 #include "control_ids.h"
 #include "texts.h"
@@ -212,8 +211,8 @@ void Application::ProcessMessage(HWND form, MSG& msg) {
   DispatchMessageW(&msg);
 }
 
-int Application::Run(TFormMain& form, int show) {
-  form_ = form.Handle();
+int Application::Run(HWND form, int show) {
+  form_ = form;
   if (form_ == nullptr) return 1;
   ShowWindow(handle_, SW_SHOWNOACTIVATE);
   const bool minimised = show == SW_SHOWMINIMIZED || show == SW_MINIMIZE ||
@@ -222,7 +221,7 @@ int Application::Run(TFormMain& form, int show) {
   SetForegroundWindow(form_);
   if (minimised) SendMessageW(handle_, WM_SYSCOMMAND, SC_MINIMIZE, 0);
   MSG msg;
-  while (GetMessageW(&msg, nullptr, 0, 0) > 0) ProcessMessage(form.Handle(), msg);
+  while (GetMessageW(&msg, nullptr, 0, 0) > 0) ProcessMessage(IsWindow(form) ? form : nullptr, msg);
   form_ = nullptr;
   return msg.message == WM_QUIT ? static_cast<int>(msg.wParam) : 0;
 }

@@ -11,8 +11,6 @@
 
 #include "handlers.h"
 
-class TFormMain;
-
 // `pixels` at 96 dpi, in pixels at `dpi` (rounded to the nearest).
 int Scale(int pixels, UINT dpi);
 
@@ -70,11 +68,11 @@ class Application {
 
   HWND Handle() const { return handle_; }
 
-  // Shows `form` (made with this application's window as its owner) as
-  // `show` asks (the program's nCmdShow), puts it in front, and dispatches
-  // every message, through ProcessMessage, until the window is closed.
-  // Returns the program's exit code.
-  int Run(TFormMain& form, int show);
+  // Shows the main window `form` (made with this application's window as
+  // its owner) as `show` asks (the program's nCmdShow), puts it in front,
+  // and dispatches every message, through ProcessMessage, until the window
+  // is closed. Returns the program's exit code, 1 for no window.
+  int Run(HWND form, int show);
 
   // One message of the loop: keys for `form` and its controls go through
   // the dialog manager (IsDialogMessageW: Tab and Shift+Tab move the focus,
