@@ -22,7 +22,7 @@
 #include "fake_pickers.h"
 #include "testing.h"
 #include "testing_win32.h"
-#include "win32_test_util.h"
+#include "window_testing_win32.h"
 #include "win32_text.h"
 
 namespace {

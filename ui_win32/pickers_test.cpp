@@ -14,7 +14,7 @@
 #include "application.h"
 #include "code_page.h"
 #include "testing.h"
-#include "win32_test_util.h"
+#include "window_testing_win32.h"
 #include "win32_text.h"
 
 namespace {
