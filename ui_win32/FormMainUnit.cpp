@@ -494,17 +494,14 @@ void TFormMain::EDirChange() { FavDir = WindowTextUtf8(EDir); }
 void TFormMain::EHTMLFileChange() { HTMLFileName = WindowTextUtf8(EHTMLFile); }
 
 void TFormMain::SBDirClick() {
-  BrowseDirDlg->Selection = FavDir;
-  if (!BrowseDirDlg->Execute()) return;
-  FavDir = BrowseDirDlg->Selection;
-  SetWindowTextUtf8(EDir, FavDir);
+  form::PickFolder(*BrowseDirDlg, FavDir,
+                   [this](const std::string& path) { SetWindowTextUtf8(EDir, path); });
 }
 
 void TFormMain::SBFileClick() {
-  SaveDlg->FileName = HTMLFileName;
-  if (!SaveDlg->Execute()) return;
-  HTMLFileName = SaveDlg->FileName;
-  SetWindowTextUtf8(EHTMLFile, HTMLFileName);
+  form::PickFile(*SaveDlg, HTMLFileName, [this](const std::string& path) {
+    SetWindowTextUtf8(EHTMLFile, path);
+  });
 }
 
 void TFormMain::BtnScanClick() {
