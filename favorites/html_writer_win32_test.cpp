@@ -11,6 +11,7 @@
 
 #include "html_writer.h"
 #include "in_out_error.h"
+#include "generate_on_disk.h"
 #include "testing.h"
 #include "testing_win32.h"
 
@@ -24,45 +25,7 @@ using pindrel_testing::ReadFile;
 using pindrel_testing::TempDir;
 using pindrel_testing::WriteFile;
 
-constexpr const char* kPage =
-    "<html><head><title>My Favorites</title>\r\n"
-    "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\r\n"
-    "</head>\r\n"
-    "<p><font size=5><strong>Miscellaneous</strong></font></p>\r\n"
-    "<p><a href=\"https://a.example/\">a</a></p>\r\n</body></html>\r\n";
-
-class GenerateOnDisk : public ::testing::Test {
- protected:
-  void SetUp() override {
-    WriteFile(dir_ / "fav/a.url", pindrel_testing::ShortcutText("https://a.example/"));
-  }
-  // Runs a Generate into `out` and returns the error code, 0 for none, or
-  // kLeftBehind when it left the flag up.
-  static constexpr int kLeftBehind = 250;
-  int GenerateInto(const std::string& out) {
-    bool generate_mode = false;
-    HtmlWriter html_out(SystemOutput(), generate_mode);
-    std::unique_ptr<Disk> disk = MakeSystemDisk();
-    ListingLines listing;
-    int code = 0;
-    try {
-      Generate(html_out, out, dir_ / "fav", *disk, listing);
-    } catch (const EInOutError& e) {
-      code = e.code();
-    }
-    return generate_mode ? kLeftBehind : code;
-  }
-  TempDir dir_;
-};
-
-TEST_F(GenerateOnDisk, ReplacesALongerFileWholeAndLetsItGo) {
-  const std::string out = dir_ / "page.htm";
-  WriteFile(out, std::string(5000, 'z'));
-  EXPECT_EQ(GenerateInto(out), 0);
-  EXPECT_EQ(ReadFile(out), kPage);
-  EXPECT_TRUE(NothingHolds(out));
-  EXPECT_TRUE(NothingHolds(dir_ / "fav/a.url"));
-}
+using pindrel_testing::GenerateOnDisk;
 
 // The codes are the system's own, and a failed create changes nothing.
 TEST_F(GenerateOnDisk, FailedCreatesRaiseTheSystemsCodesAndChangeNothing) {
@@ -120,16 +83,6 @@ TEST_F(GenerateOnDisk, OthersMayReadThePageButNotWriteIt) {
   EXPECT_EQ(opens(GENERIC_WRITE), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
   html_out.CloseHTML();
   EXPECT_EQ(opens(GENERIC_WRITE), 0u);
-}
-
-TEST_F(GenerateOnDisk, LongPathIsUsedWhole) {
-  std::string folder = dir_.path();
-  while (folder.size() < 600) folder += "/" + std::string(100, 'd');
-  pindrel_testing::MakeDirs(folder);
-  const std::string out = folder + "/page.htm";
-  EXPECT_EQ(GenerateInto(out), 0);
-  EXPECT_EQ(ReadFile(out), kPage);
-  EXPECT_TRUE(NothingHolds(out));
 }
 
 // Standard output for a moment set to `h`.
