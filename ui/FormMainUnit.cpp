@@ -15,7 +15,7 @@
 #include <QTextCursor>
 
 #include "defaults.h"
-#include "native_string.h"
+#include "ui_text.h"
 #include "output_file.h"
 #include "scan_dir.h"
 #include "speed_button.h"

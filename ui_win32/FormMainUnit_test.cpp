@@ -22,8 +22,9 @@
 #include "fake_pickers.h"
 #include "testing.h"
 #include "testing_win32.h"
-#include "window_testing_win32.h"
+#include "ui_text.h"
 #include "win32_text.h"
+#include "window_testing_win32.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The application's side of the Windows window: its hidden owner window on
-// the task bar, the message loop, the message boxes, the busy cursor,
-// placing windows in the middle of the screen, and the system's text.
+// the task bar, the message loop, the message boxes, the busy cursor
+// and placing windows in the middle of the screen.
 #ifndef PINDREL_UI_WIN32_APPLICATION_H_
 #define PINDREL_UI_WIN32_APPLICATION_H_
 
@@ -21,13 +21,6 @@ RECT WorkArea(HWND window);
 // Puts `window`, frame and all, in the middle of the work area of the
 // monitor it is on. The gaps on either side differ by at most one pixel.
 void CentreOnScreen(HWND window);
-
-// A window's whole text as UTF-8, and back.
-std::string WindowTextUtf8(HWND window);
-void SetWindowTextUtf8(HWND window, std::string_view utf8);
-
-// One of the windows' own texts (form/texts.h) as the W functions take it.
-std::wstring Text(std::string_view utf8);
 
 // The system's message boxes (MessageBoxW) over `owner`, modal for it,
 // centred on the screen, each with one OK button that Enter and Esc close.
