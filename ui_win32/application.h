@@ -27,7 +27,6 @@ void CentreOnScreen(HWND window);
 class AppMessages : public form::MessageDisplay {
  public:
   explicit AppMessages(HWND owner = nullptr) : owner_(owner) {}
-  void set_owner(HWND owner) { owner_ = owner; }
   void ShowInformation(std::string_view text) override;
   void ShowError(std::string_view text) override;
 
