@@ -128,16 +128,16 @@ TEST_F(GenerateOnDisk, StandardOutputWithoutAReaderFailsWithTheSystemsCode) {
 // as one. The page goes to NUL, a character device, without an error.
 TEST(SystemOutput, CharacterDevicesAreToldApart) {
   TempDir dir;
-  int code = 0;
-  std::unique_ptr<OutputFile> nul = SystemOutput().Create("NUL", &code);
-  ASSERT_NE(nul, nullptr) << code;
+  IoStatus status;
+  std::unique_ptr<OutputFile> nul = SystemOutput().Create("NUL", &status);
+  ASSERT_NE(nul, nullptr) << status.code;
   EXPECT_TRUE(nul->IsCharDevice());
-  EXPECT_EQ(nul->Write("x\r\n"), 0);
-  EXPECT_EQ(nul->Close(), 0);
-  std::unique_ptr<OutputFile> file = SystemOutput().Create(dir / "f.htm", &code);
-  ASSERT_NE(file, nullptr) << code;
+  EXPECT_TRUE(nul->Write("x\r\n").ok());
+  EXPECT_TRUE(nul->Close().ok());
+  std::unique_ptr<OutputFile> file = SystemOutput().Create(dir / "f.htm", &status);
+  ASSERT_NE(file, nullptr) << status.code;
   EXPECT_FALSE(file->IsCharDevice());
-  EXPECT_EQ(file->Close(), 0);
+  EXPECT_TRUE(file->Close().ok());
   EXPECT_TRUE(NothingHolds(dir / "f.htm"));
 }
 
@@ -153,15 +153,15 @@ TEST(SystemOutput, AConsoleShowsTheTextTheBytesSpell) {
   }
   {
     StdoutSetTo to_console(console);
-    int code = 0;
-    std::unique_ptr<OutputFile> out = SystemOutput().Create("", &code);
-    ASSERT_NE(out, nullptr) << code;
+    IoStatus status;
+    std::unique_ptr<OutputFile> out = SystemOutput().Create("", &status);
+    ASSERT_NE(out, nullptr) << status.code;
     EXPECT_TRUE(out->IsCharDevice());
-    EXPECT_EQ(out->Write("caf\xC3"), 0);
-    EXPECT_EQ(out->Write("\xA9 \xCE\xA9 \xF0\x9F"), 0);
-    EXPECT_EQ(out->Write("\x98\x80 \xFF.\r\n"), 0);
-    EXPECT_EQ(out->Write("end\xE6\x97"), 0);  // cut short by the close
-    EXPECT_EQ(out->Close(), 0);
+    EXPECT_TRUE(out->Write("caf\xC3").ok());
+    EXPECT_TRUE(out->Write("\xA9 \xCE\xA9 \xF0\x9F").ok());
+    EXPECT_TRUE(out->Write("\x98\x80 \xFF.\r\n").ok());
+    EXPECT_TRUE(out->Write("end\xE6\x97").ok());  // cut short by the close
+    EXPECT_TRUE(out->Close().ok());
   }
   auto line = [&](SHORT y, size_t cells) {
     std::wstring shown(cells, L' ');
@@ -180,10 +180,10 @@ TEST(SystemOutput, AConsoleShowsTheTextTheBytesSpell) {
 // Dropping a file without Close() releases it too.
 TEST(SystemOutput, ReleasedFilesAreLetGo) {
   TempDir dir;
-  int code = 0;
-  std::unique_ptr<OutputFile> file = SystemOutput().Create(dir / "f.htm", &code);
-  ASSERT_NE(file, nullptr) << code;
-  EXPECT_EQ(file->Write(std::string(300, 'x')), 0);
+  IoStatus status;
+  std::unique_ptr<OutputFile> file = SystemOutput().Create(dir / "f.htm", &status);
+  ASSERT_NE(file, nullptr) << status.code;
+  EXPECT_TRUE(file->Write(std::string(300, 'x')).ok());
   EXPECT_FALSE(NothingHolds(dir / "f.htm"));
   file.reset();
   EXPECT_TRUE(NothingHolds(dir / "f.htm"));

@@ -160,7 +160,7 @@ class HookedDisk : public favorites::Disk {
 class FaultyOutput : public favorites::OutputSystem {
  public:
   std::unique_ptr<favorites::OutputFile> Create(const std::string& name,
-                                                int* code) override;
+                                                favorites::IoStatus* status) override;
   int close_error = 0;
 };
 
@@ -168,7 +168,7 @@ class FaultyOutput : public favorites::OutputSystem {
 class FakeOutput : public favorites::OutputSystem {
  public:
   std::unique_ptr<favorites::OutputFile> Create(const std::string& name,
-                                                int* code) override;
+                                                favorites::IoStatus* status) override;
 
   // Settings for the next files created.
   int create_error = 0;     // non-zero: Create fails with this code
