@@ -398,7 +398,7 @@ void AppendPageText(std::string_view utf8, std::string* out) {
         if (IsControl(c)) {
           out->push_back(' ');
         } else {
-          AppendUtf8(0xFFFD, out);
+          AppendCodePoint(0xFFFD, out);
         }
       });
 }

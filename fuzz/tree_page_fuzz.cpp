@@ -146,7 +146,7 @@ std::string Shown(std::string_view utf8, bool url) {
     } else if (control) {
       out += ' ';
     } else if (nonchar) {
-      favorites::AppendUtf8(0xFFFD, &out);
+      favorites::AppendCodePoint(0xFFFD, &out);
     } else {
       out.append(utf8.substr(i, n));
     }
