@@ -103,13 +103,13 @@ constexpr std::string_view kScript =
   addEventListener("beforeprint", () => { printed = Array.from(document.querySelectorAll("details"), (d) => { const o = d.open; d.open = true; return o; }); });
   addEventListener("afterprint", () => { if (printed) document.querySelectorAll("details").forEach((d, i) => { d.open = printed[i]; }); printed = null; });
   document.getElementById("find").hidden = false;
-  requestIdleCallback(() => { if (!folders) index(); });
+  (self.requestIdleCallback || setTimeout)(() => { if (!folders) index(); });
 })();
 )js";
 
 // The hashes of kStyle and kScript, as a Content-Security-Policy names them.
 constexpr std::string_view kStyleHash = "sha256-RolbAT7hocPQZ2EjUw6x0R7f8XEL2luYdfadivcD3e4=";
-constexpr std::string_view kScriptHash = "sha256-h5HB6sfGbRUuQ4fESG85bKAbuJVlirgdoHopsZZvQJ8=";
+constexpr std::string_view kScriptHash = "sha256-HNHDDn1ILQn7uNRP1dbJuxGH0n5mrju4752kvl6cWdQ=";
 
 // Large blocks: the page is not one a user watches grow.
 constexpr TextFile::Format kFormat = {64 * 1024, "\n"};
