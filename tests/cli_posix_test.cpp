@@ -193,11 +193,17 @@ TEST(Cli, UnreadableInputIsNamedAndTheRestIsListed) {
                                    Child{"", 0, program});
     if (generate.exit_code != 1 || generate.err != want_err) return 13;
     if (ReadFile(page + "/p.htm").find("</body></html>\r\n") == std::string::npos) return 14;
+    // The tree page walks twice, and still names each problem once.
+    const Result tree = RunCli({"generate", "--style=tree", fav, page + "/t.html"},
+                               Stdout::kCapture, Child{"", 0, program});
+    if (tree.exit_code != 1 || tree.err != want_err) return 15;
+    if (ReadFile(page + "/t.html").find("</html>\n") == std::string::npos) return 16;
     return 0;
   });
   ASSERT_NE(status, pindrel_testing::kCouldNotDropPrivileges);
   EXPECT_EQ(status, 0) << "10 scan status, 11 its messages, 12 its listing, "
-                          "13 generate, 14 the page";
+                          "13 generate, 14 the page, 15 the tree page's status "
+                          "and messages, 16 the tree page";
 }
 
 // What a run showed on a terminal that held its standard error.
