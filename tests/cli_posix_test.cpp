@@ -172,7 +172,9 @@ TEST(Cli, UnreadableInputIsNamedAndTheRestIsListed) {
   WriteFile(fav + "/Closed/c.url", "[InternetShortcut]\nURL=c\n");
   WriteFile(fav + "/locked.url", "[InternetShortcut]\nURL=l\n");
   WriteFile(fav + "/nourl.url", "[InternetShortcut]\n");
+  WriteFile(fav + "/Shut/s.url", "[InternetShortcut]\nURL=s\n");
   ASSERT_EQ(chmod((fav + "/Closed").c_str(), 0), 0);
+  ASSERT_EQ(chmod((fav + "/Shut").c_str(), 0), 0);
   ASSERT_EQ(chmod((fav + "/locked.url").c_str(), 0), 0);
   // The program is copied where the unprivileged user may run it.
   const std::string program = dir / "pindrel-cli";
@@ -183,6 +185,7 @@ TEST(Cli, UnreadableInputIsNamedAndTheRestIsListed) {
   ASSERT_EQ(chmod(page.c_str(), 0777), 0);
   const std::string want_err =
       "pindrel-cli: cannot read '" + fav + "/Closed': Permission denied\n"
+      "pindrel-cli: cannot read '" + fav + "/Shut': Permission denied\n"
       "pindrel-cli: cannot read '" + fav + "/locked.url': Permission denied\n";
   const int status = pindrel_testing::RunUnprivileged([&] {
     const Result scan = RunCli({"scan", fav}, Stdout::kCapture, Child{"", 0, program});
