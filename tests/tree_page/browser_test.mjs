@@ -27,7 +27,7 @@ const favorites = path.join(work, "favorites");
 const pageFile = path.join(work, "tree.html");
 const pageUrl = pathToFileURL(pageFile).href;
 
-let browser, release;
+let browser, release, stopped;
 const problems = [];
 
 before(async () => {
@@ -35,19 +35,20 @@ before(async () => {
   writeTree(favorites, testTree());
   execFileSync(cli, ["generate", "--style=tree", favorites, pageFile]);
   // The browser lives across the tests: withChromium() stops it once
-  // `release` is called.
+  // `release` is called, and `stopped` settles when it has.
   await new Promise((ready, failed) => {
-    withChromium((b) => {
+    stopped = withChromium((b) => {
       browser = b;
       ready();
       return new Promise((done) => { release = done; });
-    }).catch(failed);
+    });
+    stopped.catch(failed);
   });
 });
 
 after(async () => {
   if (release) release();
-  await new Promise((r) => setTimeout(r, 200));
+  await stopped;
   if (ownWork) fs.rmSync(work, { recursive: true, force: true });
 });
 
