@@ -82,7 +82,7 @@ constexpr std::string_view kScript =
       for (let f = folders.length - 1; f >= 0; f--) if (parents[f] >= 0) now[parents[f]] += now[f];
       for (let f = 0; f < folders.length; f++) {
         if ((now[f] > 0) !== (hits[f] > 0)) folders[f].parentElement.classList.toggle("hit", now[f] > 0);
-        if (folders[f].open !== now[f] > 0) folders[f].open = now[f] > 0;
+        if (now[f] > 0 && !folders[f].open) folders[f].open = true;
       }
       hits = now;
     } else if (saved) {
@@ -109,7 +109,7 @@ constexpr std::string_view kScript =
 
 // The hashes of kStyle and kScript, as a Content-Security-Policy names them.
 constexpr std::string_view kStyleHash = "sha256-RolbAT7hocPQZ2EjUw6x0R7f8XEL2luYdfadivcD3e4=";
-constexpr std::string_view kScriptHash = "sha256-HNHDDn1ILQn7uNRP1dbJuxGH0n5mrju4752kvl6cWdQ=";
+constexpr std::string_view kScriptHash = "sha256-/I8hWqnXcXnUaWEWLg1OSV1X7NHzbvogXJPB2IM06DE=";
 
 // Large blocks: the page is not one a user watches grow.
 constexpr TextFile::Format kFormat = {64 * 1024, "\n"};
