@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "shortcut_reader.h"
 #include "strict_utf8.h"
 #include "tree_page.h"
 #include "unicode.h"
@@ -32,11 +33,11 @@ void Check(bool ok) {
 class MemoryFile : public favorites::OutputFile {
  public:
   explicit MemoryFile(std::string* out) : out_(out) {}
-  int Write(std::string_view data) override {
+  favorites::IoStatus Write(std::string_view data) override {
     out_->append(data);
-    return 0;
+    return {};
   }
-  int Close() override { return 0; }
+  favorites::IoStatus Close() override { return {}; }
   bool IsCharDevice() const override { return false; }
 
  private:
@@ -45,7 +46,8 @@ class MemoryFile : public favorites::OutputFile {
 
 class MemoryOutput : public favorites::OutputSystem {
  public:
-  std::unique_ptr<favorites::OutputFile> Create(const std::string&, int*) override {
+  std::unique_ptr<favorites::OutputFile> Create(const std::string&,
+                                                favorites::IoStatus*) override {
     return std::make_unique<MemoryFile>(&page);
   }
   std::string page;
