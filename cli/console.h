@@ -31,6 +31,10 @@ long long NowMilliseconds();
 // interrupt would have. "" writes nothing.
 void SetInterruptText(std::string_view text);
 
+// `path`, joined with "/" as the walk joins paths, as the system writes it
+// for users: unchanged on POSIX systems, with "\\" on Windows.
+std::string ShownPath(const std::string& path);
+
 // Why the folder `dir` cannot be listed, or "" when it can.
 std::string FolderProblem(const std::string& dir);
 

@@ -84,6 +84,8 @@ void SetInterruptText(std::string_view text) {
   sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
+std::string ShownPath(const std::string& path) { return path; }
+
 std::string FolderProblem(const std::string& dir) {
   const std::string folder = dir + "/";
   const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

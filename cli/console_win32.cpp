@@ -117,6 +117,12 @@ void SetInterruptText(std::string_view text) {
   }
 }
 
+std::string ShownPath(const std::string& path) {
+  std::string shown = path;
+  std::replace(shown.begin(), shown.end(), '/', '\\');
+  return shown;
+}
+
 std::string FolderProblem(const std::string& dir) {
   const std::wstring native = favorites::Win32Path(dir.empty() ? "/" : dir);
   const DWORD attributes = GetFileAttributesW(native.c_str());

@@ -27,6 +27,8 @@ class SystemDiskBase : public Disk {
 
   std::string ReadShortcutURL(const std::string& path) override;
   std::string ReadShortcut(const std::string& path, FileTimes* times) override;
+  std::optional<SmallFile> ReadSmallFile(const std::string& path,
+                                         FileTimes* times) override;
 
  protected:
   // Tells `problems` that `path` cannot be read. Both searches of a folder
