@@ -11,7 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "shortcut_reader.h"
+#include "file_times.h"
+#include "small_file.h"
 
 namespace favorites {
 

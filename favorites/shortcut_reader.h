@@ -9,25 +9,16 @@
 #include <string>
 #include <string_view>
 
+#include "file_times.h"
+#include "small_file.h"
+
 namespace favorites {
 
 // What a shortcut gives when it has no readable URL.
 inline constexpr std::string_view kNoURL = "N/A";
 
-// A file's times in seconds since 1970; 0 where the system cannot tell.
-struct FileTimes {
-  long long created = 0;
-  long long modified = 0;
-};
-
 // A shortcut is small: only this much of a file is read, however large it is.
 inline constexpr size_t kMaxShortcutRead = size_t{2} << 20;
-
-// The first bytes of a small file, as the reader takes them.
-struct SmallFile {
-  std::string bytes;  // at most kMaxShortcutRead of them
-  bool whole = true;  // false when the file goes on beyond `bytes`
-};
 
 // The bytes of the file at `path`, read as ReadShortcutURL reads them, or
 // nullopt when it cannot be opened or read (`problem` and `times` as there).
