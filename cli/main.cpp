@@ -342,15 +342,18 @@ std::optional<int> ParseArguments(std::vector<std::string>& args, Options* o) {
         o->toolbar = false;
         break;
       case ':':
-        return UsageError("option '" +
-                          std::string(argv[static_cast<size_t>(optind) - 1]) +
-                          (optopt == kOptDedupe ? "' needs a mode" : "' needs a number"));
       default: {
+        // A value given to a switch ("--loose=yes"): glibc reports it as an
+        // unknown option, mingw-w64's getopt as a missing argument.
         for (const option& known : kOptions) {
           if (known.name != nullptr && known.has_arg == no_argument &&
               optopt == known.val && optopt >= 256) {
             return UsageError("option '--" + std::string(known.name) + "' takes no value");
           }
+        }
+        if (c == ':') {
+          return UsageError("option '" + std::string(argv[static_cast<size_t>(optind) - 1]) +
+                            (optopt == kOptDedupe ? "' needs a mode" : "' needs a number"));
         }
         const std::string bad =
             optopt > 0 && optopt < 256

@@ -171,7 +171,7 @@ TEST(MergedWalk, HandsOnEachFolderBeforeTheNext) {
   disk.AddFile("a/B/y.url", "http://y/");
   struct Order : TreeVisitor {
     void Enter(std::string_view name, const std::string&) override {
-      events.push_back(">" + std::string(name));
+      events.push_back(std::string(">").append(name));
     }
     void Shortcut(std::string_view entry_name, const std::string&) override {
       events.push_back(std::string(entry_name));

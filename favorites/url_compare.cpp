@@ -163,7 +163,7 @@ std::string UrlKey(std::string_view url, UrlMatch match) {
     std::string decoded;
     AppendPercentNormalized(raw_path, false, &decoded);
     path = RemoveDotSegments(decoded);
-    if (path.empty()) path = "/";
+    if (path.empty()) path.push_back('/');
   } else {
     AppendPercentNormalized(rest, false, &path);
   }
