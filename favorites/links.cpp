@@ -43,7 +43,13 @@ class MergedWalk::Layer : public TreeVisitor, public Disk {
  public:
   Layer(Disk& disk, const LinkOptions& options) : disk_(disk), options_(options) {}
 
-  void Into(TreeVisitor& next) { next_ = &next; }
+  // Starts a walk into `next` afresh: nothing of an earlier walk counts.
+  void Start(TreeVisitor& next) {
+    next_ = &next;
+    held_.clear();
+    in_folder_.clear();
+    seen_.clear();
+  }
 
   void Enter(std::string_view name, const std::string& path) override {
     next_->Enter(name, path);
@@ -163,7 +169,7 @@ void MergedWalk::Run(const std::vector<std::string>& roots, TreeVisitor& visitor
     WalkTrees(roots, disk_, visitor, options_.link_files);
     return;
   }
-  layer_->Into(visitor);
+  layer_->Start(visitor);
   WalkTrees(roots, disk_, *layer_, options_.link_files);
 }
 

@@ -54,7 +54,9 @@ class MergedWalk {
   MergedWalk& operator=(const MergedWalk&) = delete;
 
   Disk& disk();
-  // Walks `roots` into `visitor`. A MergedWalk runs once.
+  // Walks `roots` into `visitor`. Each run starts afresh, so that a writer
+  // may walk the same trees twice (to count first, say) and meet the same
+  // links both times.
   void Run(const std::vector<std::string>& roots, TreeVisitor& visitor);
 
  private:

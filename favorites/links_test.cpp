@@ -125,6 +125,18 @@ TEST(MergedWalk, MergesLinksOfOneUrlAsTheModeAndMatchSay) {
   }
 }
 
+TEST(MergedWalk, EachRunStartsAfresh) {
+  FakeDisk disk;
+  disk.AddFile("a/A/x.url", "http://x/");
+  disk.AddFile("b/B/x.url", "http://x/");
+  MergedWalk walk(disk, LinkOptions{LinkFiles::kUrl, Dedupe::kAll, UrlMatch::kExact});
+  Links first(walk.disk()), second(walk.disk());
+  walk.Run({"a", "b"}, first);
+  walk.Run({"a", "b"}, second);
+  EXPECT_EQ(first.lines, (Lines{"A/x|http://x/|0"}));
+  EXPECT_EQ(second.lines, first.lines);
+}
+
 TEST(MergedWalk, ATreeOfItsOwnIsMergedOnlyWhenAsked) {
   const std::vector<File> files = {{"a/x.url", "http://u/", 2}, {"a/y.url", "http://u/", 1}};
   EXPECT_EQ(Merge(files, {}, {"a"}), (Lines{"x|http://u/|2", "y|http://u/|1"}));
