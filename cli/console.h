@@ -31,9 +31,6 @@ long long NowMilliseconds();
 // interrupt would have. "" writes nothing.
 void SetInterruptText(std::string_view text);
 
-// Why the folder `dir` cannot be listed, or "" when it can.
-std::string FolderProblem(const std::string& dir);
-
 // The output error code that means the reader of standard output has gone.
 bool IsClosedPipe(int code);
 // Ends the program as quietly as a plain write into a closed pipe would.

@@ -186,6 +186,10 @@ class CountingDisk : public favorites::Disk {
     return disk_.Times(path);
   }
 
+  std::string FolderProblem(const std::string& path) override {
+    return disk_.FolderProblem(path);
+  }
+
  private:
   favorites::Disk& disk_;
   Progress& progress_;
@@ -312,25 +316,31 @@ int Run(std::vector<std::string> args) {
   }
 
   const std::string& fav_dir = operands[1];
+  // An empty name is most likely an unset variable in a script: never the
+  // root folder, nor standard output ("-" names that).
+  if (fav_dir.empty()) return UsageError("no favorites directory given");
+  if (want == 3 && operands[2].empty()) {
+    return UsageError("no output file given (\"-\" is standard output)");
+  }
   const std::string out_file = want == 3 && operands[2] != "-" ? operands[2] : "";
   const bool to_stdout = command == "scan" || out_file.empty();
-  std::optional<favorites::AnsiCodePage> chosen;
-  if (options.codepage != 0) chosen = favorites::AnsiCodePage::Load(options.codepage);
-  const favorites::AnsiCodePage& code_page =
-      chosen ? *chosen : favorites::AnsiCodePage::Default();
-  if (const std::string problem = console::FolderProblem(fav_dir); !problem.empty()) {
-    Say("pindrel-cli: cannot read " + Quoted(fav_dir) + ": " + problem + "\n");
-    return 1;
-  }
-
   // The progress line shares a terminal badly with output going there.
   const bool err_terminal = console::IsTerminal(Stream::kErr);
   Progress progress(err_terminal &&
                     !(to_stdout && console::IsTerminal(Stream::kOut)));
   Problems problems(progress);
   std::unique_ptr<favorites::Disk> system_disk = favorites::MakeSystemDisk(&problems);
+  if (const std::string problem = system_disk->FolderProblem(fav_dir); !problem.empty()) {
+    Say("pindrel-cli: cannot read " + Quoted(fav_dir) + ": " + problem + "\n");
+    return 1;
+  }
   CountingDisk disk(*system_disk, progress);
   try {
+    // The default code page comes from the C library, which may lack it.
+    std::optional<favorites::AnsiCodePage> chosen;
+    if (options.codepage != 0) chosen = favorites::AnsiCodePage::Load(options.codepage);
+    const favorites::AnsiCodePage& code_page =
+        chosen ? *chosen : favorites::AnsiCodePage::Default();
     bool generate_mode = false;
     if (command == "generate") {
       NoListing listing;

@@ -63,6 +63,12 @@ TEST(Cli, ArgumentsFollowTheUsualConventions) {
       {"too many", {"scan", "a", "b"}, 2, nullptr, "wrong number of arguments"},
       {"too few for export", {"export", "a"}, 2, nullptr, "wrong number"},
       {"unknown command", {"list", "a"}, 2, nullptr, "unknown command 'list'"},
+      // An empty name, from a script's unset variable, is neither the root
+      // folder nor standard output.
+      {"empty folder", {"scan", ""}, 2, nullptr, "no favorites directory given"},
+      {"empty page", {"generate", dir / "--help", ""}, 2, nullptr, "no output file given"},
+      {"empty bookmarks file", {"export", dir / "--help", ""}, 2, nullptr,
+       "no output file given"},
       {"unknown long option", {"--bogus", "scan", "a"}, 2, nullptr,
        "unknown option '--bogus'"},
       {"unknown short option", {"scan", "-x", "a"}, 2, nullptr, "unknown option '-x'"},

@@ -118,6 +118,9 @@ class FakeDisk : public favorites::Disk {
   std::string ReadShortcutURL(const std::string& path) override;
   bool Locate(const std::string& path, std::string* real_path) override;
   favorites::FileTimes Times(const std::string& path) override;
+  // "" for a folder of the tree, kNoSuchFolder for anything else.
+  std::string FolderProblem(const std::string& path) override;
+  static constexpr const char* kNoSuchFolder = "No such folder in the fake";
 
   std::vector<std::string> log;
   int open_searches = 0;
@@ -148,6 +151,7 @@ class HookedDisk : public favorites::Disk {
   std::string ReadShortcutURL(const std::string& path) override;
   bool Locate(const std::string& path, std::string* real_path) override;
   favorites::FileTimes Times(const std::string& path) override;
+  std::string FolderProblem(const std::string& path) override;
 
   std::function<void()> on_search;
 

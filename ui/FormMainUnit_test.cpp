@@ -212,9 +212,15 @@ TEST_F(Window, ScanListsTheTreeAndASecondScanAppends) {
   Lines twice = kTreeLines;
   twice.insert(twice.end(), kTreeLines.begin(), kTreeLines.end());
   EXPECT_EQ(MemoLines(), twice);
-  // A folder that does not exist appends nothing.
+  // A folder that does not exist appends nothing, and says so.
   SetText(form_->EDir, dir_ / "missing");
-  QTest::mouseClick(form_->BtnScan, Qt::LeftButton);
+  {
+    BoxWatcher watcher;
+    QTest::mouseClick(form_->BtnScan, Qt::LeftButton);
+    ASSERT_EQ(watcher.boxes.size(), 1u);
+    EXPECT_EQ(watcher.boxes[0].text.toStdString(),
+              "Cannot read folder '" + dir_ / "missing" + "': No such file or directory.");
+  }
   EXPECT_EQ(MemoLines(), twice);
 }
 
@@ -335,7 +341,9 @@ TEST_F(Window, FailedGenerateShowsTheErrorWithAFullStopAndNoSuccess) {
     QTest::mouseClick(form_->BtnGenerate, Qt::LeftButton);
     ASSERT_EQ(watcher.boxes.size(), 1u);
     EXPECT_EQ(watcher.boxes[0].title, "Pindrel");
-    EXPECT_EQ(watcher.boxes[0].text, "Invalid filename.");
+    EXPECT_EQ(watcher.boxes[0].text.toStdString(),
+              "Invalid filename.\n'" + dir_ / "missing/page.htm" +
+                  "': No such file or directory");
     EXPECT_EQ(watcher.boxes[0].icon, QMessageBox::Critical);
     EXPECT_EQ(watcher.boxes[0].buttons, 1);
     EXPECT_TRUE(watcher.boxes[0].ok_is_default_and_escape);
