@@ -35,9 +35,6 @@ void SetInterruptText(std::string_view text);
 // for users: unchanged on POSIX systems, with "\\" on Windows.
 std::string ShownPath(const std::string& path);
 
-// Why the folder `dir` cannot be listed, or "" when it can.
-std::string FolderProblem(const std::string& dir);
-
 // The output error code that means the reader of standard output has gone.
 bool IsClosedPipe(int code);
 // Ends the program as quietly as a plain write into a closed pipe would.

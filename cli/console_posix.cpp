@@ -86,14 +86,6 @@ void SetInterruptText(std::string_view text) {
 
 std::string ShownPath(const std::string& path) { return path; }
 
-std::string FolderProblem(const std::string& dir) {
-  const std::string folder = dir + "/";
-  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return std::strerror(errno);
-  close(fd);
-  return "";
-}
-
 bool IsClosedPipe(int code) {
   return code == favorites::WindowsErrorFromErrno(EPIPE);
 }

@@ -210,6 +210,10 @@ class CountingDisk : public favorites::Disk {
     return disk_.Times(path);
   }
 
+  std::string FolderProblem(const std::string& path) override {
+    return disk_.FolderProblem(path);
+  }
+
  private:
   favorites::Disk& disk_;
   Progress& progress_;
@@ -407,18 +411,16 @@ int Run(std::vector<std::string> args) {
   const bool has_file = fewest == 3;
   const std::vector<std::string> roots(operands.begin() + 1,
                                        operands.end() - (has_file ? 1 : 0));
+  // An empty name is most likely an unset variable in a script: never the
+  // root folder, nor standard output ("-" names that).
+  for (const std::string& root : roots) {
+    if (root.empty()) return UsageError("no favorites directory given");
+  }
+  if (has_file && operands.back().empty()) {
+    return UsageError("no output file given (\"-\" is standard output)");
+  }
   const std::string out_file = has_file && operands.back() != "-" ? operands.back() : "";
   const bool to_stdout = !has_file || out_file.empty();
-  std::optional<favorites::AnsiCodePage> chosen;
-  if (options.codepage != 0) chosen = favorites::AnsiCodePage::Load(options.codepage);
-  const favorites::AnsiCodePage& code_page =
-      chosen ? *chosen : favorites::AnsiCodePage::Default();
-  for (const std::string& root : roots) {
-    if (const std::string problem = console::FolderProblem(root); !problem.empty()) {
-      Say("pindrel-cli: cannot read " + Quoted(root) + ": " + problem + "\n");
-      return 1;
-    }
-  }
   favorites::LinkOptions links;
   links.link_files = options.all_link_files ? favorites::LinkFiles::kAll
                                             : favorites::LinkFiles::kUrl;
@@ -426,15 +428,25 @@ int Run(std::vector<std::string> args) {
   links.dedupe = options.dedupe.value_or(roots.size() > 1 ? favorites::Dedupe::kFolder
                                                           : favorites::Dedupe::kNone);
   links.match = options.loose ? favorites::UrlMatch::kLoose : favorites::UrlMatch::kExact;
-
   // The progress line shares a terminal badly with output going there.
   const bool err_terminal = console::IsTerminal(Stream::kErr);
   Progress progress(err_terminal &&
                     !(to_stdout && console::IsTerminal(Stream::kOut)));
   Problems problems(progress);
   std::unique_ptr<favorites::Disk> system_disk = favorites::MakeSystemDisk(&problems);
+  for (const std::string& root : roots) {
+    if (const std::string problem = system_disk->FolderProblem(root); !problem.empty()) {
+      Say("pindrel-cli: cannot read " + Quoted(root) + ": " + problem + "\n");
+      return 1;
+    }
+  }
   CountingDisk disk(*system_disk, progress);
   try {
+    // The default code page comes from the C library, which may lack it.
+    std::optional<favorites::AnsiCodePage> chosen;
+    if (options.codepage != 0) chosen = favorites::AnsiCodePage::Load(options.codepage);
+    const favorites::AnsiCodePage& code_page =
+        chosen ? *chosen : favorites::AnsiCodePage::Default();
     bool generate_mode = false;
     favorites::MergedWalk walk(disk, links);
     if (command == "generate") {

@@ -97,6 +97,11 @@ class Disk {
   virtual bool Locate(const std::string& path, std::string* real_path) = 0;
   // The times of the file or folder at `path`.
   virtual FileTimes Times(const std::string& path) = 0;
+  // Why the folder at `path` cannot be walked, in the system's own words
+  // ("No such file or directory", "Permission denied"), or "" when its
+  // entries can be listed. Asked before a walk, so that a missing folder is
+  // told apart from an empty one.
+  virtual std::string FolderProblem(const std::string& path) = 0;
 };
 
 // Told about input that exists but cannot be read: a folder that cannot be

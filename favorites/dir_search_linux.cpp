@@ -49,6 +49,14 @@ class SystemDisk : public SystemDiskBase {
     return true;
   }
 
+  std::string FolderProblem(const std::string& path) override {
+    const std::string folder = path + "/";
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return std::strerror(errno);
+    close(fd);
+    return "";
+  }
+
   FileTimes Times(const std::string& path) override {
     struct statx sx;
     FileTimes times;

@@ -99,6 +99,25 @@ class SystemDisk : public SystemDiskBase {
     return std::make_unique<ListSearch>(std::move(entries), std::move(folder));
   }
 
+  std::string FolderProblem(const std::string& path) override {
+    const std::wstring native = Win32Path(path.empty() ? "/" : path);
+    const DWORD attributes = GetFileAttributesW(native.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return SystemMessage(GetLastError());
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+      return SystemMessage(ERROR_DIRECTORY);
+    }
+    WIN32_FIND_DATAW data;
+    const HANDLE h = FindFirstFileExW(Win32Path(path + "/*").c_str(), FindExInfoBasic,
+                                      &data, FindExSearchNameMatch, nullptr, 0);
+    if (h == INVALID_HANDLE_VALUE) {
+      const DWORD error = GetLastError();
+      // An empty drive root matches nothing, not even ".".
+      return error == ERROR_FILE_NOT_FOUND ? "" : SystemMessage(error);
+    }
+    FindClose(h);
+    return "";
+  }
+
   bool Locate(const std::string& path, std::string* real_path) override {
     const HANDLE h = OpenForInfo(Win32Path(path.empty() ? "/" : path));
     if (h == INVALID_HANDLE_VALUE) return false;

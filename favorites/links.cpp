@@ -122,6 +122,10 @@ class MergedWalk::Layer : public TreeVisitor, public Disk {
 
   FileTimes Times(const std::string& path) override { return disk_.Times(path); }
 
+  std::string FolderProblem(const std::string& path) override {
+    return disk_.FolderProblem(path);
+  }
+
  private:
   struct Link {
     std::string entry_name;

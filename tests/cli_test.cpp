@@ -66,6 +66,12 @@ TEST(Cli, ArgumentsFollowTheUsualConventions) {
       {"too few for generate", {"generate", "a"}, 2, nullptr, "wrong number"},
       {"too few for export", {"export", "a"}, 2, nullptr, "wrong number"},
       {"unknown command", {"list", "a"}, 2, nullptr, "unknown command 'list'"},
+      // An empty name, from a script's unset variable, is neither the root
+      // folder nor standard output.
+      {"empty folder", {"scan", ""}, 2, nullptr, "no favorites directory given"},
+      {"empty page", {"generate", dir / "--help", ""}, 2, nullptr, "no output file given"},
+      {"empty bookmarks file", {"export", dir / "--help", ""}, 2, nullptr,
+       "no output file given"},
       {"unknown long option", {"--bogus", "scan", "a"}, 2, nullptr,
        "unknown option '--bogus'"},
       {"unknown short option", {"scan", "-x", "a"}, 2, nullptr, "unknown option '-x'"},

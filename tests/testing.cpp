@@ -54,6 +54,10 @@ favorites::FileTimes HookedDisk::Times(const std::string& path) {
   return disk_->Times(path);
 }
 
+std::string HookedDisk::FolderProblem(const std::string& path) {
+  return disk_->FolderProblem(path);
+}
+
 namespace {
 
 class FakeSearch : public favorites::DirSearch {
@@ -202,6 +206,11 @@ bool FakeDisk::Locate(const std::string& path, std::string* real_path) {
   if (!Resolve(path, &real) || !folders_.count(real)) return false;
   *real_path = real + "/";
   return true;
+}
+
+std::string FakeDisk::FolderProblem(const std::string& path) {
+  std::string real;
+  return Locate(path, &real) ? "" : kNoSuchFolder;
 }
 
 favorites::FileTimes FakeDisk::Times(const std::string& path) {

@@ -122,6 +122,9 @@ class FakeDisk : public favorites::Disk {
       const std::string& path, favorites::FileTimes* times) override;
   bool Locate(const std::string& path, std::string* real_path) override;
   favorites::FileTimes Times(const std::string& path) override;
+  // "" for a folder of the tree, kNoSuchFolder for anything else.
+  std::string FolderProblem(const std::string& path) override;
+  static constexpr const char* kNoSuchFolder = "No such folder in the fake";
 
   // When true, searches tell plain files from folders (DirEntry::maybe_dir),
   // as the system's do, so that a walk enters folders only.
@@ -158,6 +161,7 @@ class HookedDisk : public favorites::Disk {
       const std::string& path, favorites::FileTimes* times) override;
   bool Locate(const std::string& path, std::string* real_path) override;
   favorites::FileTimes Times(const std::string& path) override;
+  std::string FolderProblem(const std::string& path) override;
 
   std::function<void()> on_search;
 
