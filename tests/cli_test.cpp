@@ -85,6 +85,16 @@ TEST(Cli, ArgumentsFollowTheUsualConventions) {
        "'--dedupe' needs a mode"},
       {"a switch with a value", {"--loose=yes", "scan", "a"}, 2, nullptr,
        "option '--loose' takes no value"},
+      {"a value where none is taken", {"--help=x"}, 2, nullptr,
+       "option '--help' takes no value"},
+      {"a value for --utf8", {"scan", "a", "--utf8=1"}, 2, nullptr,
+       "option '--utf8' takes no value"},
+      {"a shortened option with a value", {"--vers=2", "scan", "a"}, 2, nullptr,
+       "option '--version' takes no value"},
+      {"--utf8 beside generate", {"generate", dir / "--help", dir / "p.htm", "--utf8"}, 2,
+       nullptr, "option '--utf8' is for scan and duplicates only"},
+      {"--utf8 beside export", {"--utf8", "export", dir / "--help", dir / "b.html"}, 2,
+       nullptr, "option '--utf8' is for scan and duplicates only"},
   };
   for (const auto& c : kCases) {
     const Result r = RunCli(c.args);

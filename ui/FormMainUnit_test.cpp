@@ -425,6 +425,13 @@ TEST_F(Window, AboutAndExitAreInTheMenuWithTheirAccessKeys) {
   QStringList items;
   for (const QAction* a : menus[0]->menu()->actions()) items << a->text();
   EXPECT_EQ(items, (QStringList{"&Export bookmarks...", "&Open page", "", "E&xit"}));
+  // Alt+F opens the File menu from anywhere in the window, an edit box too.
+  form_->EDir->setFocus();
+  QTest::keyClick(form_->EDir, Qt::Key_F, Qt::AltModifier);
+  EXPECT_EQ(QApplication::activePopupWidget(), menus[0]->menu());
+  if (QApplication::activePopupWidget() != nullptr) {
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+  }
   {
     BoxWatcher watcher;
     form_->MIAbout->trigger();
