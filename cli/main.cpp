@@ -14,8 +14,11 @@
 #include "code_page.h"
 #include "console.h"
 #include "dir_search.h"
+#include "duplicates.h"
 #include "html_writer.h"
 #include "in_out_error.h"
+#include "links.h"
+#include "open_url.h"
 #include "output_file.h"
 #include "scan_dir.h"
 #include "text_file.h"
@@ -26,27 +29,42 @@ namespace {
 using console::Stream;
 
 constexpr std::string_view kUsage =
-    "Usage: pindrel-cli [OPTION]... scan DIR\n"
-    "       pindrel-cli [OPTION]... generate [--style=tree] DIR FILE\n"
-    "       pindrel-cli [OPTION]... export DIR FILE\n";
+    "Usage: pindrel-cli [OPTION]... scan DIR...\n"
+    "       pindrel-cli [OPTION]... generate [--style=tree] DIR... FILE\n"
+    "       pindrel-cli [OPTION]... export DIR... FILE\n"
+    "       pindrel-cli [OPTION]... duplicates DIR...\n"
+    "       pindrel-cli open FILE\n";
 
 constexpr std::string_view kHelp =
-    "Lists the Internet Shortcuts (*.url files) of a favorites folder tree, writes\n"
-    "them as one HTML page of links, or exports them as a bookmarks file for\n"
-    "browsers. Links into the tree are not followed; out of it, each folder once.\n"
+    "Lists the Internet Shortcuts (*.url files) of favorites folder trees, writes\n"
+    "them as one HTML page of links, or exports a bookmarks file for browsers.\n"
+    "Several folders (backups of one machine, say) merge into one tree, one link\n"
+    "per URL in each folder. Links to folders inside a tree are not followed.\n"
     "\n"
     "Commands:\n"
-    "  scan DIR            list folders, names and URLs on standard output\n"
-    "  generate DIR FILE   write the HTML page to FILE (\"-\": standard output)\n"
-    "  export DIR FILE     write a bookmarks file to FILE (\"-\": standard output)\n"
+    "  scan DIR...            list folders, names and URLs on standard output\n"
+    "  generate DIR... FILE   write the HTML page to FILE (\"-\": standard output)\n"
+    "  export DIR... FILE     write a bookmarks file to FILE (\"-\": standard\n"
+    "                         output); a top-level Links folder is the bar\n"
+    "  duplicates DIR...      list the shortcuts that share a URL\n"
+    "  open FILE              open a shortcut's link in the browser; only web\n"
+    "                         links (http, https, ftp, mailto) are opened\n"
     "\n"
     "Options:\n"
-    "      --utf8          scan: convert names and URLs that are not UTF-8\n"
-    "      --codepage=N    the Windows code page of such bytes (874, 1250 to\n"
-    "                      1258; default 1252); with scan it implies --utf8\n"
-    "      --style=tree    generate: folders nested, counted and searchable\n"
-    "  -h, --help          show this help and exit\n"
-    "  -V, --version       show the version and exit\n"
+    "      --dedupe=MODE      of the links to one URL keep: folder, the first in\n"
+    "                         each folder (the default with several DIRs); all,\n"
+    "                         the first anywhere; none, every one\n"
+    "      --loose            http and https, \"www.\", a final \"/\" and the\n"
+    "                         #fragment make no difference to a URL\n"
+    "      --all-link-files   also read *.website and *.desktop links\n"
+    "      --no-toolbar       export: the Links folder as a plain folder\n"
+    "      --style=tree       generate: folders nested, counted and searchable\n"
+    "      --utf8             scan, duplicates: convert names and URLs that\n"
+    "                         are not UTF-8\n"
+    "      --codepage=N       the Windows code page of such bytes (874, 1250 to\n"
+    "                         1258; default 1252); with scan it implies --utf8\n"
+    "  -h, --help             show this help and exit\n"
+    "  -V, --version          show the version and exit\n"
     "\n"
     "Exit status: 0 done; 1 an output error, or input that could not be read\n"
     "(each named on standard error); 2 a usage error.\n"
@@ -56,15 +74,22 @@ void Say(std::string_view text) { console::Write(Stream::kErr, text); }
 
 std::string Quoted(const std::string& path) { return "'" + path + "'"; }
 
+// "1 link", "2 links".
+std::string Count(unsigned long n, const std::string& thing) {
+  return std::to_string(n) + " " + thing + (n == 1 ? "" : "s");
+}
+
 // "pindrel-cli: cannot write 'page.htm': No space left on device", or the
 // message of the code where the system gave no words.
 std::string Describe(const favorites::EInOutError& e) {
   if (e.reason().empty() || e.operation().empty()) {
     return "pindrel-cli: " + std::string(e.what()) + ".\n";
   }
-  const std::string target =
-      e.path().empty() ? std::string("standard output") : Quoted(e.path());
-  return "pindrel-cli: cannot " + e.operation() + " " + target + ": " +
+  // Standard output is written to, never made, whatever step failed.
+  if (e.path().empty()) {
+    return "pindrel-cli: cannot write standard output: " + e.reason() + "\n";
+  }
+  return "pindrel-cli: cannot " + e.operation() + " " + Quoted(e.path()) + ": " +
          e.reason() + "\n";
 }
 
@@ -138,10 +163,16 @@ class Problems : public favorites::ReadProblems,
     progress_.Erase();
     Say("pindrel-cli: cannot read " + Quoted(path) + ": " + reason + "\n");
     any_ = true;
+    told_since_read_ = true;
   }
 
-  // A shortcut without a URL is not an error of the run.
+  // Called as each shortcut is read, before what its reading tells.
+  void ReadStarts() { told_since_read_ = false; }
+
+  // A shortcut without a URL is not an error of the run. One that could not
+  // be read has been named for that already.
   void Skipped(const std::string& path) override {
+    if (told_since_read_) return;
     progress_.Erase();
     Say("pindrel-cli: skipped " + Quoted(path) + ": no URL\n");
   }
@@ -151,13 +182,15 @@ class Problems : public favorites::ReadProblems,
  private:
   Progress& progress_;
   bool any_ = false;
+  bool told_since_read_ = false;
 };
 
-// Counts folders entered and shortcuts read, for the progress line.
+// Counts folders entered and shortcuts read, for the progress line, and
+// marks where each shortcut's reading starts.
 class CountingDisk : public favorites::Disk {
  public:
-  CountingDisk(favorites::Disk& disk, Progress& progress)
-      : disk_(disk), progress_(progress) {}
+  CountingDisk(favorites::Disk& disk, Progress& progress, Problems& problems)
+      : disk_(disk), progress_(progress), problems_(problems) {}
 
   std::unique_ptr<favorites::DirSearch> Search(const std::string& pattern,
                                                int attrs) override {
@@ -169,6 +202,7 @@ class CountingDisk : public favorites::Disk {
   std::string ReadShortcutURL(const std::string& path) override {
     ++shortcuts_;
     progress_.Update(folders_, shortcuts_);
+    problems_.ReadStarts();
     return disk_.ReadShortcutURL(path);
   }
 
@@ -176,7 +210,15 @@ class CountingDisk : public favorites::Disk {
                            favorites::FileTimes* times) override {
     ++shortcuts_;
     progress_.Update(folders_, shortcuts_);
+    problems_.ReadStarts();
     return disk_.ReadShortcut(path, times);
+  }
+
+  std::optional<favorites::SmallFile> ReadSmallFile(
+      const std::string& path, favorites::FileTimes* times) override {
+    ++shortcuts_;
+    progress_.Update(folders_, shortcuts_);
+    return disk_.ReadSmallFile(path, times);
   }
 
   bool Locate(const std::string& path, std::string* real_path) override {
@@ -187,9 +229,14 @@ class CountingDisk : public favorites::Disk {
     return disk_.Times(path);
   }
 
+  std::string FolderProblem(const std::string& path) override {
+    return disk_.FolderProblem(path);
+  }
+
  private:
   favorites::Disk& disk_;
   Progress& progress_;
+  Problems& problems_;
   unsigned long folders_ = 0;
   unsigned long shortcuts_ = 0;
 };
@@ -237,10 +284,62 @@ struct Options {
   bool utf8 = false;
   std::optional<PageStyle> style;
   int codepage = 0;  // 0: the default
+  std::optional<favorites::Dedupe> dedupe;  // unset: by the number of DIRs
+  bool loose = false;
+  bool all_link_files = false;
+  bool toolbar = true;
   std::vector<std::string> operands;
 };
 
-enum { kOptUtf8 = 256, kOptCodepage, kOptStyle };
+enum {
+  kOptUtf8 = 256,
+  kOptCodepage,
+  kOptDedupe,
+  kOptLoose,
+  kOptAllLinkFiles,
+  kOptNoToolbar,
+  kOptStyle,
+};
+
+// What getopt_long refused in `arg`, said plainly. getopt marks a missing
+// value with ':'; otherwise `optopt` is the refused option's value (0 for a
+// long option it does not know), and a long option given a value it does
+// not take comes back as that option (glibc) or as ':' (mingw-w64).
+std::string OptionProblem(const option* options, const std::string& arg,
+                          bool missing_value, int refused) {
+  if (arg.rfind("--", 0) != 0) {
+    if (refused > 0 && refused < 256) {
+      return "unknown option '-" + std::string(1, static_cast<char>(refused)) + "'";
+    }
+    return "unknown option '" + arg + "'";
+  }
+  const size_t equals = arg.find('=');
+  const std::string given = arg.substr(2, equals == std::string::npos ? equals : equals - 2);
+  // Long options may be cut short where that leaves one meaning.
+  const option* found = nullptr;
+  for (const option* o = options; o->name != nullptr; ++o) {
+    if (given == o->name) {
+      found = o;
+      break;
+    }
+    if (std::string_view(o->name).rfind(given, 0) == 0) {
+      found = found == nullptr ? o : nullptr;
+      if (found == nullptr) break;
+    }
+  }
+  if (found == nullptr) return "unknown option '--" + given + "'";
+  const std::string name = "'--" + std::string(found->name) + "'";
+  if (equals != std::string::npos && found->has_arg == no_argument) {
+    return "option " + name + " takes no value";
+  }
+  if (missing_value || found->has_arg != no_argument) {
+    return "option " + name +
+           (found->val == kOptDedupe  ? " needs a mode"
+            : found->val == kOptStyle ? " needs a style"
+                                      : " needs a number");
+  }
+  return "unknown option '--" + given + "'";
+}
 
 // Parses options anywhere among the operands, GNU style; "--" ends them.
 // Returns an exit status when the program is done already.
@@ -255,6 +354,10 @@ std::optional<int> ParseArguments(std::vector<std::string>& args, Options* o) {
       {"version", no_argument, nullptr, 'V'},
       {"utf8", no_argument, nullptr, kOptUtf8},
       {"codepage", required_argument, nullptr, kOptCodepage},
+      {"dedupe", required_argument, nullptr, kOptDedupe},
+      {"loose", no_argument, nullptr, kOptLoose},
+      {"all-link-files", no_argument, nullptr, kOptAllLinkFiles},
+      {"no-toolbar", no_argument, nullptr, kOptNoToolbar},
       {"style", required_argument, nullptr, kOptStyle},
       {nullptr, 0, nullptr, 0},
   };
@@ -284,34 +387,66 @@ std::optional<int> ParseArguments(std::vector<std::string>& args, Options* o) {
         }
         break;
       }
+      case kOptDedupe: {
+        const std::string_view value = optarg;
+        if (value == "folder") {
+          o->dedupe = favorites::Dedupe::kFolder;
+        } else if (value == "all") {
+          o->dedupe = favorites::Dedupe::kAll;
+        } else if (value == "none") {
+          o->dedupe = favorites::Dedupe::kNone;
+        } else {
+          return UsageError("unknown dedupe mode '" + std::string(value) +
+                            "' (use folder, all or none)");
+        }
+        break;
+      }
+      case kOptLoose:
+        o->loose = true;
+        break;
+      case kOptAllLinkFiles:
+        o->all_link_files = true;
+        break;
+      case kOptNoToolbar:
+        o->toolbar = false;
+        break;
       case kOptStyle: {
-        const std::string value = optarg;
+        const std::string_view value = optarg;
         if (value == "classic") {
           o->style = PageStyle::kClassic;
         } else if (value == "tree") {
           o->style = PageStyle::kTree;
         } else {
-          return UsageError("unknown style '" + value + "' (use classic or tree)");
+          return UsageError("unknown style '" + std::string(value) +
+                            "' (use classic or tree)");
         }
         break;
       }
-      case ':': {
-        const std::string name = argv[static_cast<size_t>(optind) - 1];
-        return UsageError("option '" + name + "' needs " +
-                          (name.rfind("--style", 0) == 0 ? "a style" : "a number"));
-      }
-      default: {
-        if (optopt == kOptUtf8) return UsageError("option '--utf8' takes no value");
-        const std::string bad =
-            optopt > 0 && optopt < 256
-                ? "-" + std::string(1, static_cast<char>(optopt))
-                : std::string(argv[static_cast<size_t>(optind) - 1]);
-        return UsageError("unknown option '" + bad + "'");
-      }
+      default:  // '?' or ':'
+        return UsageError(OptionProblem(kOptions,
+                                        argv[static_cast<size_t>(optind) - 1],
+                                        c == ':', optopt));
     }
   }
   for (int i = optind; i < argc; ++i) o->operands.emplace_back(argv[static_cast<size_t>(i)]);
   return std::nullopt;
+}
+
+// The merged tree's duplicates, as `duplicates` lists them.
+void ListDuplicates(const std::vector<std::string>& roots, favorites::Disk& disk,
+                    const favorites::LinkOptions& links,
+                    const favorites::AnsiCodePage* convert) {
+  const std::vector<favorites::DuplicateGroup> groups =
+      favorites::FindDuplicates(roots, disk, links.link_files, links.match);
+  StdoutListing listing(convert);
+  for (size_t i = 0; i < groups.size(); ++i) {
+    if (i > 0) listing.AppendLine("");
+    listing.AppendLine(groups[i].url);
+    for (const std::string& path : groups[i].paths) {
+      listing.AppendLine(console::ShownPath(path));
+    }
+  }
+  listing.Close();
 }
 
 int Run(std::vector<std::string> args) {
@@ -320,63 +455,103 @@ int Run(std::vector<std::string> args) {
   const std::vector<std::string>& operands = options.operands;
   if (operands.empty()) return UsageError("missing command");
   const std::string& command = operands[0];
-  const size_t want = command == "scan" ? 2 : 3;
-  if (command != "scan" && command != "generate" && command != "export") {
+  // The fewest operands, command included; only open has a most.
+  size_t fewest = 0;
+  if (command == "scan" || command == "duplicates" || command == "open") {
+    fewest = 2;
+  } else if (command == "generate" || command == "export") {
+    fewest = 3;
+  } else {
     return UsageError("unknown command '" + command + "'");
   }
-  if (operands.size() != want) {
+  if (operands.size() < fewest || (command == "open" && operands.size() > fewest)) {
     return UsageError("wrong number of arguments for '" + command + "'");
   }
+  if (command == "open") return open_url::OpenShortcut(operands[1]);
+  // The page and the bookmarks file are UTF-8 always.
   if (options.style && command != "generate") {
     return UsageError("option '--style' is for generate only");
   }
-
-  const std::string& fav_dir = operands[1];
-  const std::string out_file = want == 3 && operands[2] != "-" ? operands[2] : "";
-  const bool to_stdout = command == "scan" || out_file.empty();
-  std::optional<favorites::AnsiCodePage> chosen;
-  if (options.codepage != 0) chosen = favorites::AnsiCodePage::Load(options.codepage);
-  const favorites::AnsiCodePage& code_page =
-      chosen ? *chosen : favorites::AnsiCodePage::Default();
-  if (const std::string problem = console::FolderProblem(fav_dir); !problem.empty()) {
-    Say("pindrel-cli: cannot read " + Quoted(fav_dir) + ": " + problem + "\n");
-    return 1;
+  if (options.utf8 && command != "scan" && command != "duplicates") {
+    return UsageError("option '--utf8' is for scan and duplicates only");
   }
 
+  const bool has_file = fewest == 3;
+  const std::vector<std::string> roots(operands.begin() + 1,
+                                       operands.end() - (has_file ? 1 : 0));
+  // An empty name is most likely an unset variable in a script: never the
+  // root folder, nor standard output ("-" names that).
+  for (const std::string& root : roots) {
+    if (root.empty()) return UsageError("no favorites directory given");
+  }
+  if (has_file && operands.back().empty()) {
+    return UsageError("no output file given (\"-\" is standard output)");
+  }
+  const std::string out_file = has_file && operands.back() != "-" ? operands.back() : "";
+  const bool to_stdout = !has_file || out_file.empty();
+  favorites::LinkOptions links;
+  links.link_files = options.all_link_files ? favorites::LinkFiles::kAll
+                                            : favorites::LinkFiles::kUrl;
+  // One folder stays as it is unless told; several are merged.
+  links.dedupe = options.dedupe.value_or(roots.size() > 1 ? favorites::Dedupe::kFolder
+                                                          : favorites::Dedupe::kNone);
+  links.match = options.loose ? favorites::UrlMatch::kLoose : favorites::UrlMatch::kExact;
   // The progress line shares a terminal badly with output going there.
   const bool err_terminal = console::IsTerminal(Stream::kErr);
   Progress progress(err_terminal &&
                     !(to_stdout && console::IsTerminal(Stream::kOut)));
   Problems problems(progress);
   std::unique_ptr<favorites::Disk> system_disk = favorites::MakeSystemDisk(&problems);
-  CountingDisk disk(*system_disk, progress);
+  for (const std::string& root : roots) {
+    if (const std::string problem = system_disk->FolderProblem(root); !problem.empty()) {
+      Say("pindrel-cli: cannot read " + Quoted(root) + ": " + problem + "\n");
+      return 1;
+    }
+  }
+  CountingDisk disk(*system_disk, progress, problems);
   try {
+    // The default code page comes from the C library, which may lack it.
+    std::optional<favorites::AnsiCodePage> chosen;
+    if (options.codepage != 0) chosen = favorites::AnsiCodePage::Load(options.codepage);
+    const favorites::AnsiCodePage& code_page =
+        chosen ? *chosen : favorites::AnsiCodePage::Default();
     bool generate_mode = false;
+    favorites::MergedWalk walk(disk, links);
     if (command == "generate" && options.style == PageStyle::kTree) {
       // The counting walk reports nothing: the page's walk reports each
       // unreadable folder once.
       std::unique_ptr<favorites::Disk> quiet_disk = favorites::MakeSystemDisk();
-      favorites::WriteTreePage(fav_dir, out_file, disk, *quiet_disk,
+      favorites::MergedWalk count_walk(*quiet_disk, links);
+      favorites::WriteTreePage(roots, out_file, walk, count_walk,
                                favorites::SystemOutput(), code_page);
     } else if (command == "generate") {
       NoListing listing;
       favorites::HtmlWriter html_out(favorites::SystemOutput(), generate_mode,
                                      code_page);
-      favorites::Generate(html_out, out_file, fav_dir, disk, listing);
+      favorites::Generate(html_out, out_file, roots, walk, listing);
     } else if (command == "export") {
+      favorites::ExportOptions export_options;
+      export_options.toolbar = options.toolbar;
       const favorites::ExportCounts counts = favorites::ExportBookmarks(
-          fav_dir, out_file, disk, favorites::SystemOutput(), code_page, &problems);
+          roots, out_file, walk, favorites::SystemOutput(), code_page, &problems,
+          export_options);
       progress.Erase();
       if (err_terminal) {
-        Say("pindrel-cli: " + std::to_string(counts.links) + " links exported, " +
-            std::to_string(counts.skipped) + " shortcuts skipped\n");
+        Say("pindrel-cli: " + Count(counts.links, "link") + " exported, " +
+            Count(counts.skipped, "shortcut") + " skipped\n");
       }
     } else {
       const bool convert = options.utf8 || options.codepage != 0;
-      StdoutListing listing(convert ? &code_page : nullptr);
-      NoPage page;
-      favorites::ScanDir("", fav_dir, 0, {disk, listing, page, generate_mode});
-      listing.Close();
+      if (command == "duplicates") {
+        ListDuplicates(roots, disk, links, convert ? &code_page : nullptr);
+      } else {
+        StdoutListing listing(convert ? &code_page : nullptr);
+        NoPage page;
+        const std::unique_ptr<favorites::TreeVisitor> output = favorites::MakeScanOutput(
+            {walk.disk(), listing, page, generate_mode});
+        walk.Run(roots, *output);
+        listing.Close();
+      }
     }
   } catch (const favorites::EInOutError& e) {
     progress.Erase();

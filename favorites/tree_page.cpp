@@ -450,18 +450,17 @@ bool IsScriptUrl(std::string_view url) {
          EqualsFolded(scheme, "data");
 }
 
-TreePageCounts WriteTreePage(const std::string& fav_dir,
-                             const std::string& file_name, Disk& disk,
-                             Disk& count_disk, OutputSystem& system,
-                             const AnsiCodePage& code_page, LinkJudge* judge) {
-  // The walk of the page; several folders would be walked here alike, each
-  // visitor seeing the same sequence.
-  const auto walk = [&fav_dir](Disk& d, TreeVisitor& visitor) {
-    WalkTree("", fav_dir, d, visitor);
-  };
+namespace {
 
+// Both walks of one page: `count` then `page`, each meeting the same
+// folders in the same order, reading links through the disk it was given.
+using WalkInto = std::function<void(TreeVisitor&)>;
+
+TreePageCounts WritePage(const WalkInto& count, Disk& count_disk, const WalkInto& page,
+                         Disk& disk, const std::string& file_name, OutputSystem& system,
+                         const AnsiCodePage& code_page, LinkJudge* judge) {
   FolderCounter counter(count_disk, judge, code_page);
-  walk(count_disk, counter);
+  count(counter);
   const unsigned long total =
       counter.counts.empty() ? 0 : counter.counts.front().entries;
   unsigned long folders = counter.root_own > 0 ? 1 : 0;
@@ -500,7 +499,7 @@ TreePageCounts WriteTreePage(const std::string& fav_dir,
   out.WriteLine("</header>\n<main>\n<ul class=\"tree\">");
 
   TreePageOutput output(out, disk, code_page, judge, counter);
-  walk(disk, output);
+  page(output);
 
   out.WriteLine("</ul>\n</main>");
   line.assign("<script>").append(kScript).append("</script>");
@@ -508,6 +507,27 @@ TreePageCounts WriteTreePage(const std::string& fav_dir,
   out.WriteLine("</body>\n</html>");
   out.Close();
   return output.counts;
+}
+
+}  // namespace
+
+TreePageCounts WriteTreePage(const std::string& fav_dir,
+                             const std::string& file_name, Disk& disk,
+                             Disk& count_disk, OutputSystem& system,
+                             const AnsiCodePage& code_page, LinkJudge* judge) {
+  return WritePage([&](TreeVisitor& v) { WalkTree("", fav_dir, count_disk, v); },
+                   count_disk,
+                   [&](TreeVisitor& v) { WalkTree("", fav_dir, disk, v); }, disk,
+                   file_name, system, code_page, judge);
+}
+
+TreePageCounts WriteTreePage(const std::vector<std::string>& roots,
+                             const std::string& file_name, MergedWalk& walk,
+                             MergedWalk& count_walk, OutputSystem& system,
+                             const AnsiCodePage& code_page, LinkJudge* judge) {
+  return WritePage([&](TreeVisitor& v) { count_walk.Run(roots, v); }, count_walk.disk(),
+                   [&](TreeVisitor& v) { walk.Run(roots, v); }, walk.disk(), file_name,
+                   system, code_page, judge);
 }
 
 }  // namespace favorites

@@ -7,9 +7,11 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "code_page.h"
 #include "dir_search.h"
+#include "links.h"
 #include "output_file.h"
 
 namespace favorites {
@@ -65,6 +67,16 @@ struct TreePageCounts {
 TreePageCounts WriteTreePage(const std::string& fav_dir,
                              const std::string& file_name, Disk& disk,
                              Disk& count_disk, OutputSystem& system,
+                             const AnsiCodePage& code_page,
+                             LinkJudge* judge = nullptr);
+// The same for several trees merged into one, their links read by `walk`
+// (see links.h); the counting walk is `count_walk`, which must have the same
+// options (a dedupe then reads every link in both walks, to merge alike) and
+// should report no read problems. The roots' own links all stand under
+// "Miscellaneous".
+TreePageCounts WriteTreePage(const std::vector<std::string>& roots,
+                             const std::string& file_name, MergedWalk& walk,
+                             MergedWalk& count_walk, OutputSystem& system,
                              const AnsiCodePage& code_page,
                              LinkJudge* judge = nullptr);
 
