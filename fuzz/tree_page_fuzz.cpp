@@ -103,8 +103,13 @@ class MemoryDisk : public favorites::Disk {
     const auto found = urls_.find(path);
     return found == urls_.end() ? std::string(favorites::kNoURL) : found->second;
   }
+  std::optional<favorites::SmallFile> ReadSmallFile(const std::string&,
+                                                    favorites::FileTimes*) override {
+    return std::nullopt;
+  }
   bool Locate(const std::string&, std::string*) override { return false; }
   favorites::FileTimes Times(const std::string&) override { return {}; }
+  std::string FolderProblem(const std::string&) override { return ""; }
 
  private:
   void Add(const std::string& path, const Node& folder) {
