@@ -46,6 +46,7 @@ constexpr std::string_view kScript =
   const main = document.querySelector("main"), box = document.getElementById("q");
   const status = document.getElementById("n");
   let folders = null, parents, items, texts, homes, matched, hits, saved = null;
+  let last = null, lastWords = [];
   const fold = (s) => s.normalize("NFKD").replace(/\p{M}/gu, "").toLowerCase();
   function index() {
     folders = Array.from(main.getElementsByTagName("details"));
@@ -71,22 +72,30 @@ constexpr std::string_view kScript =
     let count = 0;
     if (on) {
       if (!saved) saved = folders.map((d) => d.open);
-      const now = new Int32Array(folders.length);
-      for (let i = 0; i < items.length; i++) {
+      const now = new Int32Array(folders.length), found = [];
+      // Typing on narrows the search: only the last matches can match still.
+      const narrower = last && lastWords.every((o) => words.some((w) => w.includes(o)));
+      const check = (i) => {
         const t = texts[i];
         let ok = 1;
         for (let k = 0; ok && k < words.length; k++) ok = t.includes(words[k]) ? 1 : 0;
-        if (ok) { count++; now[homes[i]]++; }
+        if (ok) { found.push(i); now[homes[i]]++; }
         if (matched[i] !== ok) { matched[i] = ok; items[i].classList.toggle("hit", ok === 1); }
-      }
+      };
+      if (narrower) last.forEach(check);
+      else for (let i = 0; i < items.length; i++) check(i);
+      count = found.length;
+      last = found;
+      lastWords = words;
       for (let f = folders.length - 1; f >= 0; f--) if (parents[f] >= 0) now[parents[f]] += now[f];
       for (let f = 0; f < folders.length; f++) {
         if ((now[f] > 0) !== (hits[f] > 0)) folders[f].parentElement.classList.toggle("hit", now[f] > 0);
         if (now[f] > 0 && !folders[f].open) folders[f].open = true;
       }
       hits = now;
-    } else if (saved) {
-      folders.forEach((d, f) => { if (d.open !== saved[f]) d.open = saved[f]; });
+    } else {
+      last = null;
+      if (saved) folders.forEach((d, f) => { if (d.open !== saved[f]) d.open = saved[f]; });
       saved = null;
     }
     main.classList.toggle("searching", on);
@@ -109,7 +118,7 @@ constexpr std::string_view kScript =
 
 // The hashes of kStyle and kScript, as a Content-Security-Policy names them.
 constexpr std::string_view kStyleHash = "sha256-RolbAT7hocPQZ2EjUw6x0R7f8XEL2luYdfadivcD3e4=";
-constexpr std::string_view kScriptHash = "sha256-/I8hWqnXcXnUaWEWLg1OSV1X7NHzbvogXJPB2IM06DE=";
+constexpr std::string_view kScriptHash = "sha256-9actizfmRR78j9iuRPRz0OKtLFKanPu0Wwk1UE/7OOY=";
 
 // Large blocks: the page is not one a user watches grow.
 constexpr TextFile::Format kFormat = {64 * 1024, "\n"};
