@@ -73,7 +73,6 @@ constexpr std::string_view kScript =
     if (on) {
       if (!saved) saved = folders.map((d) => d.open);
       const now = new Int32Array(folders.length), found = [];
-      // Typing on narrows the search: only the last matches can match still.
       const narrower = last && lastWords.every((o) => words.some((w) => w.includes(o)));
       const check = (i) => {
         const t = texts[i];
@@ -118,7 +117,7 @@ constexpr std::string_view kScript =
 
 // The hashes of kStyle and kScript, as a Content-Security-Policy names them.
 constexpr std::string_view kStyleHash = "sha256-RolbAT7hocPQZ2EjUw6x0R7f8XEL2luYdfadivcD3e4=";
-constexpr std::string_view kScriptHash = "sha256-9actizfmRR78j9iuRPRz0OKtLFKanPu0Wwk1UE/7OOY=";
+constexpr std::string_view kScriptHash = "sha256-MxiuuuWTwttM2tEQDwonb+quv2UMuDsaNtFtHIPwJGQ=";
 
 // Large blocks: the page is not one a user watches grow.
 constexpr TextFile::Format kFormat = {64 * 1024, "\n"};
