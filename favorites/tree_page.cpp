@@ -17,7 +17,12 @@ namespace {
 // The page's style and script. The Content-Security-Policy of the page
 // names each by its SHA-256, so that the page runs nothing else and loads
 // nothing at all: a change to either needs its hash changed below (the
-// page's tests say which).
+// page's tests say which; tests/tree_page/update_csp_hashes.py does it).
+// The script holds no comment, as the page holds no "//" at all. It marks
+// matches with a class and changes only what changed; while the typed words
+// only grow, it looks at the last matches alone; rows out of view are not
+// laid out (content-visibility), so that a search of 100,000 links answers
+// within a frame or a few.
 constexpr std::string_view kStyle =
     R"css(:root{color-scheme:light dark;--bg:#fff;--fg:#1b1b1b;--muted:#5c5c5c;--link:#0b57d0;--visited:#7b1fa2;--tag:#8c1d18;--tag-bg:#fdecea}
 @media (prefers-color-scheme:dark){:root{--bg:#161616;--fg:#e8e8e8;--muted:#a8a8a8;--link:#8ab4f8;--visited:#d7aefb;--tag:#f6c6c2;--tag-bg:#3d1f1c}}
