@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bookmarks.h"
+#include "check_command.h"
 #include "code_page.h"
 #include "console.h"
 #include "dir_search.h"
@@ -27,7 +28,8 @@ using console::Stream;
 constexpr std::string_view kUsage =
     "Usage: pindrel-cli [OPTION]... scan DIR\n"
     "       pindrel-cli [OPTION]... generate DIR FILE\n"
-    "       pindrel-cli [OPTION]... export DIR FILE\n";
+    "       pindrel-cli [OPTION]... export DIR FILE\n"
+    "       pindrel-cli [OPTION]... check DIR\n";
 
 constexpr std::string_view kHelp =
     "Lists the Internet Shortcuts (*.url files) of a favorites folder tree,\n"
@@ -39,16 +41,38 @@ constexpr std::string_view kHelp =
     "  scan DIR            list folders, names and URLs on standard output\n"
     "  generate DIR FILE   write the HTML page to FILE (\"-\": standard output)\n"
     "  export DIR FILE     write a bookmarks file to FILE (\"-\": standard output)\n"
+    "  check DIR           check every http: and https: link; one line per\n"
+    "                      shortcut: class, status, URL, final URL, path\n"
     "\n"
     "Options:\n"
     "      --utf8          scan: convert names and URLs that are not UTF-8\n"
     "      --codepage=N    the Windows code page of such bytes (874, 1250 to\n"
     "                      1258; default 1252); with scan it implies --utf8\n"
+    "      --results=FILE  check: keep each result in FILE and take those not\n"
+    "                      older than --max-age from it; generate, export: the\n"
+    "                      results that --dead acts on\n"
+    "      --max-age=DAYS  check: fetch again what FILE holds from longer ago\n"
+    "                      (default 7)\n"
+    "      --jobs=N        check: requests at once (default 16)\n"
+    "      --per-host=N    check: requests at once to one host (default 2)\n"
+    "      --timeout=SECONDS  check: per request (default 20)\n"
+    "      --summary       check: only the number of links of each class\n"
+    "      --ca-file=FILE  check: trust the certificates in FILE (PEM) instead\n"
+    "                      of the system's\n"
+    "      --dead=MODE     generate, export: keep (default), mark (\" (dead)\"),\n"
+    "                      drop, or archive (the web archive's copy of the\n"
+    "                      day the favorite was saved) each dead link\n"
+    "      --dead-classes=LIST  the classes that are dead (default gone,no-host)\n"
     "  -h, --help          show this help and exit\n"
     "  -V, --version       show the version and exit\n"
     "\n"
-    "Exit status: 0 done; 1 an output error, or input that could not be read\n"
-    "(each named on standard error); 2 a usage error.\n"
+    "Link classes: home moved ok gone no-host refused error unreachable\n"
+    "timeout tls skipped. To rescue dead links: check DIR --results=R, then\n"
+    "export DIR FILE --results=R --dead=archive.\n"
+    "\n"
+    "Exit status: 0 done (dead links too); 1 an output error, input that could\n"
+    "not be read (each named on standard error), or no network; 2 a usage\n"
+    "error.\n"
     "Full documentation: man pindrel-cli\n";
 
 void Say(std::string_view text) { console::Write(Stream::kErr, text); }
@@ -100,12 +124,17 @@ class Progress {
   Progress& operator=(const Progress&) = delete;
 
   void Update(unsigned long folders, unsigned long shortcuts) {
+    if (!enabled_ || console::NowMilliseconds() < next_) return;
+    Show(std::to_string(folders) + " folders, " + std::to_string(shortcuts) +
+         " shortcuts");
+  }
+
+  // Draws `line` unless the last drawing is too recent.
+  void Show(const std::string& line) {
     if (!enabled_) return;
     const long long now = console::NowMilliseconds();
     if (now < next_) return;
     next_ = now + kIntervalMs;
-    std::string line = std::to_string(folders) + " folders, " +
-                       std::to_string(shortcuts) + " shortcuts";
     if (!shown_) console::SetInterruptText(erase_);
     Say(erase_ + line);
     shown_ = true;
@@ -233,10 +262,37 @@ class NoPage : public favorites::PageSink {
 struct Options {
   bool utf8 = false;
   int codepage = 0;  // 0: the default
+  check_command::CheckOptions check;
+  favorites::DeadMode dead = favorites::DeadMode::kKeep;
+  bool check_only = false;  // an option that only check takes was given
+  bool dead_given = false;
   std::vector<std::string> operands;
 };
 
-enum { kOptUtf8 = 256, kOptCodepage };
+enum {
+  kOptUtf8 = 256,
+  kOptCodepage,
+  kOptResults,
+  kOptMaxAge,
+  kOptJobs,
+  kOptPerHost,
+  kOptTimeout,
+  kOptSummary,
+  kOptCaFile,
+  kOptDead,
+  kOptDeadClasses,
+};
+
+// A whole number from `low` to `high`, or nullopt.
+std::optional<int> Number(const std::string& value, int low, int high) {
+  if (value.empty() || value.size() > 6 ||
+      value.find_first_not_of("0123456789") != std::string::npos) {
+    return std::nullopt;
+  }
+  const int n = std::stoi(value);
+  if (n < low || n > high) return std::nullopt;
+  return n;
+}
 
 // Parses options anywhere among the operands, GNU style; "--" ends them.
 // Returns an exit status when the program is done already.
@@ -251,6 +307,15 @@ std::optional<int> ParseArguments(std::vector<std::string>& args, Options* o) {
       {"version", no_argument, nullptr, 'V'},
       {"utf8", no_argument, nullptr, kOptUtf8},
       {"codepage", required_argument, nullptr, kOptCodepage},
+      {"results", required_argument, nullptr, kOptResults},
+      {"max-age", required_argument, nullptr, kOptMaxAge},
+      {"jobs", required_argument, nullptr, kOptJobs},
+      {"per-host", required_argument, nullptr, kOptPerHost},
+      {"timeout", required_argument, nullptr, kOptTimeout},
+      {"summary", no_argument, nullptr, kOptSummary},
+      {"ca-file", required_argument, nullptr, kOptCaFile},
+      {"dead", required_argument, nullptr, kOptDead},
+      {"dead-classes", required_argument, nullptr, kOptDeadClasses},
       {nullptr, 0, nullptr, 0},
   };
   opterr = 0;
@@ -279,12 +344,65 @@ std::optional<int> ParseArguments(std::vector<std::string>& args, Options* o) {
         }
         break;
       }
+      case kOptResults:
+        o->check.results_file = optarg;
+        if (o->check.results_file.empty()) return UsageError("option '--results' needs a file");
+        break;
+      case kOptMaxAge:
+      case kOptJobs:
+      case kOptPerHost:
+      case kOptTimeout: {
+        const char* name = c == kOptMaxAge ? "max-age" : c == kOptJobs ? "jobs"
+                           : c == kOptPerHost ? "per-host" : "timeout";
+        const std::optional<int> n = Number(optarg, c == kOptMaxAge ? 0 : 1,
+                                            c == kOptJobs ? 1000 : 100000);
+        if (!n) {
+          return UsageError("option '--" + std::string(name) + "' needs a whole number, not '" +
+                            std::string(optarg) + "'");
+        }
+        if (c == kOptMaxAge) o->check.max_age_days = *n;
+        if (c == kOptJobs) o->check.jobs = *n;
+        if (c == kOptPerHost) o->check.per_host = *n;
+        if (c == kOptTimeout) o->check.timeout_seconds = *n;
+        o->check_only = true;
+        break;
+      }
+      case kOptSummary:
+        o->check.summary = true;
+        o->check_only = true;
+        break;
+      case kOptCaFile:
+        o->check.ca_file = optarg;
+        o->check_only = true;
+        break;
+      case kOptDead: {
+        const std::optional<favorites::DeadMode> mode = favorites::ParseDeadMode(optarg);
+        if (!mode) {
+          return UsageError("unknown --dead mode '" + std::string(optarg) +
+                            "' (use keep, mark, drop or archive)");
+        }
+        o->dead = *mode;
+        o->dead_given = true;
+        break;
+      }
+      case kOptDeadClasses: {
+        const std::optional<favorites::LinkClassSet> set =
+            favorites::ParseLinkClassList(optarg);
+        if (!set) {
+          return UsageError("bad --dead-classes list '" + std::string(optarg) +
+                            "' (class names joined by commas: home, moved, ok, gone, "
+                            "no-host, refused, error, unreachable, timeout, tls, skipped)");
+        }
+        o->check.dead_classes = *set;
+        break;
+      }
       case ':':
         return UsageError("option '" +
                           std::string(argv[static_cast<size_t>(optind) - 1]) +
                           "' needs a number");
       default: {
         if (optopt == kOptUtf8) return UsageError("option '--utf8' takes no value");
+        if (optopt == kOptSummary) return UsageError("option '--summary' takes no value");
         const std::string bad =
             optopt > 0 && optopt < 256
                 ? "-" + std::string(1, static_cast<char>(optopt))
@@ -303,17 +421,31 @@ int Run(std::vector<std::string> args) {
   const std::vector<std::string>& operands = options.operands;
   if (operands.empty()) return UsageError("missing command");
   const std::string& command = operands[0];
-  const size_t want = command == "scan" ? 2 : 3;
-  if (command != "scan" && command != "generate" && command != "export") {
+  const size_t want = command == "scan" || command == "check" ? 2 : 3;
+  if (command != "scan" && command != "generate" && command != "export" &&
+      command != "check") {
     return UsageError("unknown command '" + command + "'");
   }
   if (operands.size() != want) {
     return UsageError("wrong number of arguments for '" + command + "'");
   }
+  if (options.check_only && command != "check") {
+    return UsageError("options --jobs, --per-host, --timeout, --max-age, --summary "
+                      "and --ca-file are for 'check' only");
+  }
+  if (options.dead_given && command != "generate" && command != "export") {
+    return UsageError("option --dead is for 'generate' and 'export' only");
+  }
+  if (options.dead != favorites::DeadMode::kKeep && options.check.results_file.empty()) {
+    return UsageError("option --dead needs --results=FILE, the results of a check");
+  }
+  if (command == "scan" && !options.check.results_file.empty()) {
+    return UsageError("option --results is for 'check', 'generate' and 'export'");
+  }
 
   const std::string& fav_dir = operands[1];
   const std::string out_file = want == 3 && operands[2] != "-" ? operands[2] : "";
-  const bool to_stdout = command == "scan" || out_file.empty();
+  const bool to_stdout = command == "scan" || command == "check" || out_file.empty();
   std::optional<favorites::AnsiCodePage> chosen;
   if (options.codepage != 0) chosen = favorites::AnsiCodePage::Load(options.codepage);
   const favorites::AnsiCodePage& code_page =
@@ -325,25 +457,51 @@ int Run(std::vector<std::string> args) {
 
   // The progress line shares a terminal badly with output going there.
   const bool err_terminal = console::IsTerminal(Stream::kErr);
+  // A check writes its output only at the end, after the line is gone.
   Progress progress(err_terminal &&
-                    !(to_stdout && console::IsTerminal(Stream::kOut)));
+                    (command == "check" ||
+                     !(to_stdout && console::IsTerminal(Stream::kOut))));
   Problems problems(progress);
   std::unique_ptr<favorites::Disk> system_disk = favorites::MakeSystemDisk(&problems);
   CountingDisk disk(*system_disk, progress);
   try {
     bool generate_mode = false;
-    if (command == "generate") {
+    // Without --dead (or with keep) no results are read: the page and the
+    // bookmarks file stay exactly what they are without a check.
+    std::unique_ptr<favorites::DeadLinks> dead_links;
+    if (options.dead != favorites::DeadMode::kKeep) {
+      dead_links = check_command::LoadDeadLinks(
+          options.dead, options.check.dead_classes, options.check.results_file);
+    }
+    if (command == "check") {
+      check_command::CheckOptions check = options.check;
+      check.dir = fav_dir;
+      check.user_agent = "Pindrel/" PINDREL_VERSION " (link check)";
+      const int status = check_command::RunCheck(
+          check, disk, [&](const std::string& line) { progress.Show(line); },
+          [&](const std::string& text) {
+            progress.Erase();
+            Say(text);
+          });
+      progress.Erase();
+      if (status != 0) return status;
+    } else if (command == "generate") {
       NoListing listing;
       favorites::HtmlWriter html_out(favorites::SystemOutput(), generate_mode,
                                      code_page);
-      favorites::Generate(html_out, out_file, fav_dir, disk, listing);
+      favorites::Generate(html_out, out_file, fav_dir, disk, listing, dead_links.get());
     } else if (command == "export") {
       const favorites::ExportCounts counts = favorites::ExportBookmarks(
-          fav_dir, out_file, disk, favorites::SystemOutput(), code_page, &problems);
+          fav_dir, out_file, disk, favorites::SystemOutput(), code_page, &problems,
+          dead_links.get());
       progress.Erase();
       if (err_terminal) {
         Say("pindrel-cli: " + std::to_string(counts.links) + " links exported, " +
-            std::to_string(counts.skipped) + " shortcuts skipped\n");
+            std::to_string(counts.skipped) + " shortcuts skipped" +
+            (counts.dropped > 0
+                 ? ", " + std::to_string(counts.dropped) + " dead links left out"
+                 : std::string()) +
+            "\n");
       }
     } else {
       const bool convert = options.utf8 || options.codepage != 0;

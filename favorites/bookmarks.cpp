@@ -3,6 +3,7 @@
 #include <charconv>
 #include <vector>
 
+#include "dead_links.h"
 #include "html_writer.h"
 #include "scan_dir.h"
 #include "shortcut_reader.h"
@@ -39,8 +40,12 @@ void AppendDates(const FileTimes& times, std::string* out) {
 class BookmarkOutput : public TreeVisitor {
  public:
   BookmarkOutput(TextFile& out, Disk& disk, const AnsiCodePage& code_page,
-                 SkippedShortcuts* skipped)
-      : out_(out), disk_(disk), code_page_(code_page), skipped_(skipped) {}
+                 SkippedShortcuts* skipped, const DeadLinks* dead_links)
+      : out_(out),
+        disk_(disk),
+        code_page_(code_page),
+        skipped_(skipped),
+        dead_links_(dead_links) {}
 
   void Enter(std::string_view name, const std::string& path) override {
     // The root's content stands at top level: it is open from the start.
@@ -55,6 +60,15 @@ class BookmarkOutput : public TreeVisitor {
       if (skipped_ != nullptr) skipped_->Skipped(path);
       return;
     }
+    LinkFate fate = LinkFate::kAsIs;
+    if (dead_links_ != nullptr) {
+      fate = dead_links_->Decide(
+          url, times.saved != 0 ? times.saved : times.modified, &archive_url_);
+      if (fate == LinkFate::kDropped) {
+        ++counts.dropped;
+        return;
+      }
+    }
     for (Folder& folder : folders_) {
       if (folder.written) continue;
       folder.written = true;
@@ -67,11 +81,13 @@ class BookmarkOutput : public TreeVisitor {
       out_.WriteLine("<DL><p>");
     }
     line_.assign("<DT><A HREF=\"");
-    AppendText(url);
+    AppendText(fate == LinkFate::kArchived ? archive_url_ : url);
     line_.append("\"");
-    AppendDates(times, &line_);
+    AppendDate("ADD_DATE", times.saved != 0 ? times.saved : times.created, &line_);
+    AppendDate("LAST_MODIFIED", times.modified, &line_);
     line_.append(">");
     AppendText(DisplayName(entry_name));
+    if (fate == LinkFate::kMarked) AppendText(kDeadMark);
     line_.append("</A>");
     out_.WriteLine(line_);
     ++counts.links;
@@ -104,8 +120,9 @@ class BookmarkOutput : public TreeVisitor {
   Disk& disk_;
   const AnsiCodePage& code_page_;
   SkippedShortcuts* skipped_;
+  const DeadLinks* dead_links_;
   std::vector<Folder> folders_;
-  std::string line_, scratch_;  // reused from line to line
+  std::string line_, scratch_, archive_url_;  // reused from line to line
 };
 
 }  // namespace
@@ -119,7 +136,8 @@ std::string EscapeBookmark(std::string_view text) {
 ExportCounts ExportBookmarks(const std::string& fav_dir,
                              const std::string& file_name, Disk& disk,
                              OutputSystem& system, const AnsiCodePage& code_page,
-                             SkippedShortcuts* skipped) {
+                             SkippedShortcuts* skipped,
+                             const DeadLinks* dead_links) {
   TextFile out(system, kFormat);
   out.Rewrite(file_name);
   // An error releases the file on the way out (TextFile's destructor).
@@ -128,7 +146,7 @@ ExportCounts ExportBookmarks(const std::string& fav_dir,
   out.WriteLine("<TITLE>Bookmarks</TITLE>");
   out.WriteLine("<H1>Bookmarks</H1>");
   out.WriteLine("<DL><p>");
-  BookmarkOutput output(out, disk, code_page, skipped);
+  BookmarkOutput output(out, disk, code_page, skipped, dead_links);
   WalkTree("", fav_dir, disk, output);
   out.WriteLine("</DL><p>");
   out.Close();

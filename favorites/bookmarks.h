@@ -23,7 +23,10 @@ class SkippedShortcuts {
 struct ExportCounts {
   unsigned long links = 0;
   unsigned long skipped = 0;
+  unsigned long dropped = 0;  // dead links left out
 };
+
+class DeadLinks;
 
 // Escapes &, <, > and " for the bookmarks file, and turns line breaks and
 // other control characters into spaces: importers read the file line by
@@ -40,7 +43,11 @@ std::string EscapeBookmark(std::string_view text);
 //    with no exported link anywhere below them are left out;
 //  - each shortcut "<DT><A HREF="url" ...>name</A>" with its display name;
 //  - ADD_DATE and LAST_MODIFIED from the file's or folder's times, left out
-//    where a time is unknown.
+//    where a time is unknown; a shortcut's ADD_DATE is its own Modified=
+//    time where it holds one, as copying a file resets its file times;
+//  - `dead_links` (may be null) decides what becomes of dead links: marked
+//    " (dead)", left out, or sent to the web archive's copy of the day the
+//    shortcut was saved.
 // Within a folder the order and the rules are the walk's (see WalkTree).
 // Holds nothing per shortcut: only the folders on the current path.
 // Throws EInOutError; the file is released then, holding the whole blocks
@@ -48,7 +55,8 @@ std::string EscapeBookmark(std::string_view text);
 ExportCounts ExportBookmarks(const std::string& fav_dir,
                              const std::string& file_name, Disk& disk,
                              OutputSystem& system, const AnsiCodePage& code_page,
-                             SkippedShortcuts* skipped);
+                             SkippedShortcuts* skipped,
+                             const DeadLinks* dead_links = nullptr);
 
 }  // namespace favorites
 

@@ -74,8 +74,10 @@ class HtmlWriter : public PageSink {
 // CloseHTML(). An error at any step ends it there and goes on to the caller
 // unchanged, after the file has been released and the flag cleared.
 // `listing` is what the walk would write to if the flag were false.
+// `dead_links` (may be null) decides what becomes of dead links.
 void Generate(HtmlWriter& html_out, const std::string& html_file_name,
-              const std::string& fav_dir, Disk& disk, ListingSink& listing);
+              const std::string& fav_dir, Disk& disk, ListingSink& listing,
+              const DeadLinks* dead_links = nullptr);
 
 }  // namespace favorites
 

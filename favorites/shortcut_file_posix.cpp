@@ -70,9 +70,10 @@ std::string ReadShortcutURL(const std::string& path, std::string* problem,
     fail(error);
   }
   const bool whole = have <= kMaxShortcutRead;
-  std::optional<std::string> url = FindShortcutURL(
+  ShortcutFields fields = FindShortcutFields(
       std::string_view(bytes.get(), std::min(have, kMaxShortcutRead)), whole);
-  return url ? std::move(*url) : std::string(kNoURL);
+  if (times != nullptr) times->saved = fields.modified;
+  return fields.url ? std::move(*fields.url) : std::string(kNoURL);
 }
 
 }  // namespace favorites

@@ -83,8 +83,9 @@ std::string ReadShortcutURL(const std::string& path, std::string* problem,
   }
   const bool whole = have <= kMaxShortcutRead;
   bytes.resize(std::min(have, kMaxShortcutRead));
-  std::optional<std::string> url = FindShortcutURL(bytes, whole);
-  return url ? std::move(*url) : std::string(kNoURL);
+  ShortcutFields fields = FindShortcutFields(bytes, whole);
+  if (times != nullptr) times->saved = fields.modified;
+  return fields.url ? std::move(*fields.url) : std::string(kNoURL);
 }
 
 }  // namespace favorites
