@@ -189,6 +189,7 @@ void LinkCheck::Run(HttpClient& client, CheckObserver* observer) {
     ++unfinished_;
     ++fetched_;
   }
+  per_host_ = std::max(1, settings_.per_host);
   // Every URL to fetch waits in line from the start; a probe holds little
   // until it runs.
   probes_.resize(entries_.size());
@@ -201,7 +202,6 @@ void LinkCheck::Run(HttpClient& client, CheckObserver* observer) {
     Ready(e, false);
   }
   const size_t jobs = static_cast<size_t>(std::max(1, settings_.jobs));
-  const int per_host = std::max(1, settings_.per_host);
   std::vector<HttpAnswer> answers;
   while (unfinished_ > 0) {
     const long long now = client.NowMs();
@@ -209,15 +209,14 @@ void LinkCheck::Run(HttpClient& client, CheckObserver* observer) {
       Ready(delayed_.top().probe, false);
       delayed_.pop();
     }
-    while (static_cast<size_t>(in_flight_) < jobs && !ready_.empty()) {
-      const size_t p = ready_.front();
-      ready_.pop_front();
-      int& running = running_[probes_[p].host];
-      if (running >= per_host) {
-        waiting_[probes_[p].host].push_back(p);
-        continue;
-      }
-      ++running;
+    while (static_cast<size_t>(in_flight_) < jobs && !startable_.empty()) {
+      const std::string host = std::prev(startable_.end())->second;
+      Unlist(host);
+      Host& h = hosts_[host];
+      const size_t p = h.ready.front();
+      h.ready.pop_front();
+      ++h.running;
+      List(host);
       Start(client, p);
     }
     long wait = 1000;
@@ -229,15 +228,14 @@ void LinkCheck::Run(HttpClient& client, CheckObserver* observer) {
     const long long after = client.NowMs();
     for (const HttpAnswer& a : answers) {
       --in_flight_;
-      const std::string& host = probes_[a.id].host;
-      const auto it = running_.find(host);
-      if (--it->second == 0) running_.erase(it);
-      // The host's next waiting probe goes first, so that a busy host is
-      // not starved by the others.
-      if (const auto w = waiting_.find(host); w != waiting_.end()) {
-        ready_.push_front(w->second.front());
-        w->second.pop_front();
-        if (w->second.empty()) waiting_.erase(w);
+      const std::string host = probes_[a.id].host;
+      Unlist(host);
+      const auto it = hosts_.find(host);
+      --it->second.running;
+      if (it->second.running == 0 && it->second.ready.empty()) {
+        hosts_.erase(it);
+      } else {
+        List(host);
       }
       ++answers_;
       Handle(a, after);
@@ -247,12 +245,28 @@ void LinkCheck::Run(HttpClient& client, CheckObserver* observer) {
   probes_ = {};
 }
 
+void LinkCheck::Unlist(const std::string& host) {
+  const auto it = hosts_.find(host);
+  if (it == hosts_.end()) return;
+  const Host& h = it->second;
+  if (!h.ready.empty() && h.running < per_host_) startable_.erase({h.ready.size(), host});
+}
+
+void LinkCheck::List(const std::string& host) {
+  const Host& h = hosts_[host];
+  if (!h.ready.empty() && h.running < per_host_) startable_.insert({h.ready.size(), host});
+}
+
 void LinkCheck::Ready(size_t probe, bool front) {
+  const std::string& host = probes_[probe].host;
+  Unlist(host);
+  Host& h = hosts_[host];
   if (front) {
-    ready_.push_front(probe);
+    h.ready.push_front(probe);
   } else {
-    ready_.push_back(probe);
+    h.ready.push_back(probe);
   }
+  List(host);
 }
 
 void LinkCheck::Start(HttpClient& client, size_t p) {

@@ -10,6 +10,7 @@
 #include <deque>
 #include <optional>
 #include <queue>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -129,6 +130,11 @@ class LinkCheck {
     bool moved = false;   // a permanent redirect changed the page
     std::vector<std::string> seen;  // the URLs redirected to, for loops
   };
+  // A host's probes ready to start, and its requests running.
+  struct Host {
+    std::deque<size_t> ready;
+    int running = 0;
+  };
   struct Delayed {
     long long at;
     size_t probe;
@@ -142,14 +148,21 @@ class LinkCheck {
   void Retry(size_t probe, long long at);
   void Report(size_t entry);
   void Ready(size_t probe, bool front);
+  // Take a host off the list of those that may start a request, and put it
+  // back (if it still may) after a change.
+  void Unlist(const std::string& host);
+  void List(const std::string& host);
 
   CheckSettings settings_;
   std::vector<Entry> entries_;
   std::unordered_map<std::string, size_t> index_;
   std::vector<Probe> probes_;             // by entry, during Run()
-  std::deque<size_t> ready_;              // probes to start
-  std::unordered_map<std::string, std::deque<size_t>> waiting_;  // by host
-  std::unordered_map<std::string, int> running_;                 // by host
+  std::unordered_map<std::string, Host> hosts_;
+  // The hosts that may start a request now, by how many probes they have
+  // ready: the one with most goes first, so that no host is left with a
+  // long tail at the end while the others are done.
+  std::set<std::pair<size_t, std::string>> startable_;
+  int per_host_ = 1;
   std::priority_queue<Delayed, std::vector<Delayed>, std::greater<>> delayed_;
   std::vector<size_t> held_;  // entries not yet told, while no network is seen
   CheckObserver* observer_ = nullptr;
