@@ -85,9 +85,12 @@ int RunCheck(const CheckOptions& options, favorites::Disk& disk,
       throw favorites::EInOutError(favorites::kCodeFileNotOpen, "read",
                                    options.results_file, reason);
     }
-    const long long oldest = NowSeconds() - 86400LL * options.max_age_days;
+    // Younger than --max-age days: with 0, nothing is.
+    const long long now = NowSeconds();
     for (const auto& [url, stored] : favorites::ParseResults(existing)) {
-      if (stored.checked >= oldest) check.Know(url, stored.result);
+      if (now - stored.checked < 86400LL * options.max_age_days) {
+        check.Know(url, stored.result);
+      }
     }
     log = std::make_unique<favorites::ResultsLog>(options.results_file, existing);
     existing = {};

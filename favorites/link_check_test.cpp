@@ -40,6 +40,8 @@ struct Row {
   long long min_ms;       // the clock at least this far on at the end
 };
 
+void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
+
 class LinkCheckTable : public testing::TestWithParam<Row> {};
 
 TEST_P(LinkCheckTable, ClassifiesEachScriptedBehaviour) {

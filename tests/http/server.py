@@ -7,9 +7,9 @@ and benchmark. Python's standard library only.
 It listens on 127.0.0.1 and, with --hosts N, on 127.0.0.2 ... 127.0.0.N as
 well, each on a port the system picks (all of plain HTTP), and with --tls on
 one more port of 127.0.0.1 with a certificate that it makes in DIR with
-openssl (DIR/cert.pem, for 127.0.0.1 and localhost). Then it writes FILE, a
-JSON object: {"hosts": {"127.0.0.1": PORT, ...}, "tls": PORT or null,
-"closed": PORT (a port of 127.0.0.1 where nothing listens), "pid": PID}.
+openssl (DIR/cert.pem, for 127.0.0.1 and localhost). Then it writes FILE,
+lines of tab-separated fields: "host ADDRESS PORT" for each address, "tls
+PORT", "closed PORT" (a port of 127.0.0.1 where nothing listens), "pid PID".
 
 Every answer waits --delay milliseconds first. The path says what to do
 (any host, any method unless said):
@@ -30,10 +30,12 @@ Every answer waits --delay milliseconds first. The path says what to do
                        never ends (bytes sent are counted)
   /headers             a status line and header lines that never end
   /garbage             bytes that are not HTTP
-  /_stats              writes the statistics to the file named by
-                       ?file=PATH (JSON: requests by "METHOD /path", the
-                       most requests at once on each host, the endless body
-                       bytes sent, user agents seen), then answers 200
+  /slash/NAME          301 to /slash/NAME/, which answers 200
+  /_stats              writes the statistics to FILE.stats, then answers
+                       200: lines of tab-separated fields, "requests METHOD
+                       /path COUNT", "most_running ADDRESS COUNT" (the most
+                       requests at once on that address), "endless_bytes N"
+                       (body bytes sent by /endless), "user_agent TEXT"
   /_reset              forgets the statistics
   anything else        200 with a short body
 
@@ -42,7 +44,6 @@ It stops by itself after --lifetime seconds (default 600), or on SIGTERM.
 
 import argparse
 import asyncio
-import json
 import os
 import signal
 import socket
@@ -57,24 +58,25 @@ class Stats:
         self.reset()
 
     def reset(self):
+        # What is running now still is.
         self.requests = {}
-        self.running = {}
-        self.most_running = {}
+        self.running = getattr(self, "running", {})
+        self.most_running = dict(self.running)
         self.endless_bytes = 0
         self.user_agents = set()
 
-    def as_json(self):
-        return {
-            "requests": self.requests,
-            "most_running": self.most_running,
-            "endless_bytes": self.endless_bytes,
-            "user_agents": sorted(self.user_agents),
-        }
+    def lines(self):
+        out = [f"requests\t{k.replace(' ', chr(9), 1)}\t{v}" for k, v in sorted(self.requests.items())]
+        out += [f"most_running\t{k}\t{v}" for k, v in sorted(self.most_running.items())]
+        out.append(f"endless_bytes\t{self.endless_bytes}")
+        out += [f"user_agent\t{u}" for u in sorted(self.user_agents)]
+        return "".join(line + "\n" for line in out)
 
 
 STATS = Stats()
 ONCE_SEEN = set()
 DELAY = 0.0
+STATS_FILE = None
 
 
 def response(status, headers=(), body=b""):
@@ -113,16 +115,23 @@ def reset(writer):
     writer.transport.abort()
 
 
-async def answer(method, target, writer, host):
+async def until_closed(reader):
+    """Waits for the client to close the connection."""
+    try:
+        while await reader.read(4096):
+            pass
+    except (ConnectionError, OSError):
+        pass
+
+
+async def answer(method, target, reader, writer, host):
     """Writes the answer; returns False when the connection must end."""
     parts = urllib.parse.urlsplit(target)
     path = parts.path
     query = urllib.parse.parse_qs(parts.query)
     seg = path.strip("/").split("/")
     if path == "/_stats":
-        with open(query["file"][0] + ".tmp", "w") as f:
-            json.dump(STATS.as_json(), f)
-        os.replace(query["file"][0] + ".tmp", query["file"][0])
+        write_file(STATS_FILE, STATS.lines())
         writer.write(response(200))
         return True
     if path == "/_reset":
@@ -142,6 +151,8 @@ async def answer(method, target, writer, host):
         writer.write(response(200) if k == 0 else response(301, [("Location", f"/chain/{k - 1}")]))
     elif seg[0] == "loop" and len(seg) == 2:
         writer.write(response(302, [("Location", "/loop/b" if seg[1] == "a" else "/loop/a")]))
+    elif seg[0] == "slash" and len(seg) == 2:
+        writer.write(response(200) if path.endswith("/") else response(301, [("Location", path + "/")]))
     elif seg[0] == "root-only":
         writer.write(response(302, [("Location", "/")]))
     elif seg[0] == "once" and len(seg) == 3:
@@ -156,7 +167,7 @@ async def answer(method, target, writer, host):
     elif seg[0] == "head" and len(seg) == 2:
         writer.write(response(int(seg[1]) if method == "HEAD" else 200))
     elif path == "/stall":
-        await asyncio.sleep(3600)
+        await until_closed(reader)
         return False
     elif path == "/reset":
         reset(writer)
@@ -198,7 +209,7 @@ async def serve(reader, writer):
             STATS.running[host] = STATS.running.get(host, 0) + 1
             STATS.most_running[host] = max(STATS.most_running.get(host, 0), STATS.running[host])
             try:
-                keep = await answer(method, target, writer, host)
+                keep = await answer(method, target, reader, writer, host)
                 if keep:
                     await writer.drain()
             finally:
@@ -211,6 +222,12 @@ async def serve(reader, writer):
     finally:
         if not writer.transport.is_closing():
             writer.close()
+
+
+def write_file(path, text):
+    with open(path + ".tmp", "w") as f:
+        f.write(text)
+    os.replace(path + ".tmp", path)
 
 
 def make_certificate(folder):
@@ -227,7 +244,7 @@ def make_certificate(folder):
 
 
 async def main():
-    global DELAY
+    global DELAY, STATS_FILE
     parser = argparse.ArgumentParser()
     parser.add_argument("--info", required=True)
     parser.add_argument("--hosts", type=int, default=1)
@@ -236,6 +253,7 @@ async def main():
     parser.add_argument("--lifetime", type=float, default=600)
     args = parser.parse_args()
     DELAY = args.delay / 1000
+    STATS_FILE = args.info + ".stats"
     if not 1 <= args.hosts <= 254:
         sys.exit("--hosts: 1 to 254")
 
@@ -253,14 +271,14 @@ async def main():
     with socket.socket() as s:  # a port that nothing listens on, once closed
         s.bind(("127.0.0.1", 0))
         closed = s.getsockname()[1]
-    info = {"hosts": hosts, "tls": tls_port, "closed": closed, "pid": os.getpid()}
-    with open(args.info + ".tmp", "w") as f:
-        json.dump(info, f)
-    os.replace(args.info + ".tmp", args.info)
+    info = [f"host\t{a}\t{p}" for a, p in hosts.items()]
+    info += [f"tls\t{tls_port or 0}", f"closed\t{closed}", f"pid\t{os.getpid()}"]
+    write_file(args.info, "".join(line + "\n" for line in info))
 
     loop = asyncio.get_running_loop()
     stop = loop.create_future()
-    loop.add_signal_handler(signal.SIGTERM, lambda: stop.done() or stop.set_result(None))
+    # Whatever runs is simply dropped: a test server has nothing to save.
+    loop.add_signal_handler(signal.SIGTERM, lambda: os._exit(0))
 
     try:
         await asyncio.wait_for(stop, args.lifetime)
