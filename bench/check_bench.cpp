@@ -5,7 +5,7 @@
 // on one address against --per-host, and the peak memory. Prints figures;
 // never fails on a slow machine.
 //
-//   pindrel-check-bench [--links N] [--hosts H] [--delay MS] [--jobs J]
+//   pindrel-check-bench [--links N] [--hosts H] [--delay MS] [--jobs J] [--runs R]
 
 #include <algorithm>
 #include <cstdio>
@@ -27,19 +27,21 @@ int Arg(int argc, char** argv, const char* name, int fallback) {
   return fallback;
 }
 
-}  // namespace
+struct Outcome {
+  double seconds = 0;
+  long max_rss_kib = 0;
+  int requests = 0;
+  int most_on_a_host = 0;
+  std::string summary;
+};
 
-int main(int argc, char** argv) {
-  const int links = Arg(argc, argv, "--links", 5000);
-  const int hosts = Arg(argc, argv, "--hosts", 200);
-  const int delay_ms = Arg(argc, argv, "--delay", 50);
-  const int jobs = Arg(argc, argv, "--jobs", 32);
-  const int per_host = 2;
-
+// One check of `links` links spread over `hosts` addresses of a fresh
+// server that delays each answer `delay_ms`.
+Outcome RunOnce(int links, int hosts, int delay_ms, int jobs, int per_host) {
   pindrel_testing::TestHttpServer server(hosts, delay_ms, false);
   if (!server.missing().empty()) {
     std::fprintf(stderr, "pindrel-check-bench: %s\n", server.missing().c_str());
-    return 1;
+    std::exit(1);
   }
   pindrel_testing::TempDir dir;
   // 50 links a folder; the hosts in a scrambled order, as a real folder
@@ -54,7 +56,6 @@ int main(int argc, char** argv) {
             "\r\n");
   }
   server.ResetStats();
-
   pindrel_testing::ProcessOptions options;
   options.env = {"no_proxy=*", "NO_PROXY=*"};
   const pindrel_testing::ProcessResult r = pindrel_testing::RunProcess(
@@ -63,22 +64,58 @@ int main(int argc, char** argv) {
       options);
   if (r.exit_code != 0) {
     std::fprintf(stderr, "pindrel-check-bench: the check failed: %s\n", r.err.c_str());
-    return 1;
+    std::exit(1);
   }
   const pindrel_testing::ServerStats stats = server.Stats();
-  int most_on_a_host = 0;
+  Outcome o;
+  o.seconds = r.seconds;
+  o.max_rss_kib = r.max_rss_kib;
+  o.requests = stats.Total();
+  o.summary = r.out;
   for (const auto& [address, most] : stats.most_running) {
-    most_on_a_host = std::max(most_on_a_host, most);
+    o.most_on_a_host = std::max(o.most_on_a_host, most);
+  }
+  return o;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int links = Arg(argc, argv, "--links", 5000);
+  const int hosts = Arg(argc, argv, "--hosts", 200);
+  const int delay_ms = Arg(argc, argv, "--delay", 50);
+  const int jobs = Arg(argc, argv, "--jobs", 32);
+  const int runs = std::max(1, Arg(argc, argv, "--runs", 3));
+  const int per_host = 2;
+
+  // What the machine, the server and the check cost without any delay.
+  const Outcome bare = RunOnce(links, hosts, 0, jobs, per_host);
+  std::vector<Outcome> outcomes;
+  for (int i = 0; i < runs; ++i) {
+    outcomes.push_back(RunOnce(links, hosts, delay_ms, jobs, per_host));
+  }
+  std::sort(outcomes.begin(), outcomes.end(),
+            [](const Outcome& a, const Outcome& b) { return a.seconds < b.seconds; });
+  const Outcome& median = outcomes[outcomes.size() / 2];
+  long peak = bare.max_rss_kib;
+  int most = bare.most_on_a_host;
+  for (const Outcome& o : outcomes) {
+    peak = std::max(peak, o.max_rss_kib);
+    most = std::max(most, o.most_on_a_host);
   }
   const double bound = links * delay_ms / 1000.0 / jobs;
-  std::printf("check: %d links on %d hosts, %d ms a request, --jobs %d\n", links, hosts,
-              delay_ms, jobs);
-  std::printf("  %s", r.out.c_str());
-  std::printf("  requests %d, %.0f a second\n", stats.Total(), stats.Total() / r.seconds);
-  std::printf("  time %.2f s, bound %.2f s, ratio %.3f\n", r.seconds, bound,
-              r.seconds / bound);
-  std::printf("  most at once on one host %d (limit %d)%s\n", most_on_a_host, per_host,
-              most_on_a_host > per_host ? "  EXCEEDED" : "");
-  std::printf("  peak memory %.1f MiB\n", r.max_rss_kib / 1024.0);
+  std::printf("check: %d links on %d hosts, %d ms an answer, --jobs %d, %d runs\n", links,
+              hosts, delay_ms, jobs, runs);
+  std::printf("  classes: ");
+  for (const char c : median.summary) std::putchar(c == '\n' ? ' ' : c);
+  std::printf("\n  requests a run %d\n", median.requests);
+  std::printf("  without delay %.2f s (%.0f requests a second)\n", bare.seconds,
+              bare.requests / bare.seconds);
+  std::printf("  median %.2f s, best %.2f s, bound %.2f s: ratio %.3f (best %.3f)\n",
+              median.seconds, outcomes.front().seconds, bound, median.seconds / bound,
+              outcomes.front().seconds / bound);
+  std::printf("  most at once on one host %d (limit %d)%s\n", most, per_host,
+              most > per_host ? "  EXCEEDED" : "");
+  std::printf("  peak memory %.1f MiB\n", static_cast<double>(peak) / 1024.0);
   return 0;
 }
