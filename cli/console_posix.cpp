@@ -59,7 +59,7 @@ bool Write(Stream stream, std::string_view text, std::string* reason) {
 
 long long NowMilliseconds() {
   timespec ts;
-  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+  clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1'000'000;
 }
 

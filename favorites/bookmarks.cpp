@@ -12,7 +12,8 @@
 namespace favorites {
 namespace {
 
-// Control characters, line breaks among them, become spaces.
+// Control characters, line breaks among them, become spaces: importers read
+// the file line by line, so a name or URL must stay on its line.
 void KeepOnItsLine(char* text, size_t size) {
   for (size_t i = 0; i < size; ++i) {
     if (static_cast<unsigned char>(text[i]) < 0x20 || text[i] == '\x7f') text[i] = ' ';
@@ -126,12 +127,6 @@ class BookmarkOutput : public TreeVisitor {
 };
 
 }  // namespace
-
-std::string EscapeBookmark(std::string_view text) {
-  std::string out = EscapeHtml(text);
-  KeepOnItsLine(out.data(), out.size());
-  return out;
-}
 
 ExportCounts ExportBookmarks(const std::string& fav_dir,
                              const std::string& file_name, Disk& disk,

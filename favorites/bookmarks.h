@@ -28,11 +28,6 @@ struct ExportCounts {
 
 class DeadLinks;
 
-// Escapes &, <, > and " for the bookmarks file, and turns line breaks and
-// other control characters into spaces: importers read the file line by
-// line, so a name must stay on its line.
-std::string EscapeBookmark(std::string_view text);
-
 // Writes the favorites tree at `fav_dir` to the file `file_name` ("" is
 // standard output) as a bookmarks file, in UTF-8 (bytes that are not UTF-8
 // taken as characters of `code_page`), LF line ends:

@@ -69,8 +69,19 @@ TEST(ExportBookmarks, WritesTheTreeParentFirstWithItsFoldersAndDates) {
   EXPECT_EQ(output.writes.size(), 1u);
 }
 
-TEST(ExportBookmarks, NamesStayOnTheirLine) {
-  EXPECT_EQ(EscapeBookmark("a\nb\r\tc\x7f<>&\"'"), "a b  c &lt;&gt;&amp;&quot;'");
+// Importers read the file line by line: control characters in a folder
+// name, a link's name or its URL become spaces; nothing else changes.
+TEST(ExportBookmarks, NamesAndURLsStayOnTheirLine) {
+  FakeDisk disk;
+  disk.AddFile("fav/Two\nlines/a\nb\r\tc\x7f<>&\"'.url", "https://x/\r\ny\x01");
+  FakeOutput output;
+  ExportBookmarks("fav", "b.html", disk, output, AnsiCodePage::Default(), nullptr);
+  EXPECT_EQ(output.contents, std::string(kHeader) +
+                                 "<DT><H3>Two lines</H3>\n"
+                                 "<DL><p>\n"
+                                 "<DT><A HREF=\"https://x/  y \">a b  c &lt;&gt;&amp;&quot;'</A>\n"
+                                 "</DL><p>\n"
+                                 "</DL><p>\n");
 }
 
 TEST(ExportBookmarks, FailureIsRaisedWithTheFileReleased) {

@@ -48,7 +48,7 @@ void AnsiCodePage::AppendUtf8(std::string_view text, std::string* out) const {
       out->append(text.substr(i, len));
       i += len;
     } else {
-      favorites::AppendUtf8(high_[static_cast<unsigned char>(text[i]) - 0x80], out);
+      favorites::AppendCodePoint(high_[static_cast<unsigned char>(text[i]) - 0x80], out);
       ++i;
     }
   }

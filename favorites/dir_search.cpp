@@ -1,7 +1,5 @@
 #include "dir_search.h"
 
-#include "system_disk.h"
-
 namespace favorites {
 namespace {
 
@@ -47,33 +45,6 @@ int CompareNames(std::string_view a, std::string_view b) {
   }
   if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
   return a.compare(b) < 0 ? -1 : (a == b ? 0 : 1);
-}
-
-SplitPattern::SplitPattern(const std::string& pattern) {
-  const size_t slash = pattern.rfind('/');
-  folder = slash == std::string::npos ? std::string() : pattern.substr(0, slash + 1);
-  wildcard = std::string_view(pattern).substr(slash == std::string::npos ? 0 : slash + 1);
-}
-
-std::string SystemDiskBase::ReadShortcutURL(const std::string& path) {
-  std::string problem;
-  std::string url = favorites::ReadShortcutURL(path, &problem);
-  if (!problem.empty()) Report(path, problem);
-  return url;
-}
-
-std::string SystemDiskBase::ReadShortcut(const std::string& path, FileTimes* times) {
-  std::string problem;
-  *times = FileTimes{};
-  std::string url = favorites::ReadShortcutURL(path, &problem, times);
-  if (!problem.empty()) Report(path, problem);
-  return url;
-}
-
-void SystemDiskBase::Report(const std::string& path, const std::string& reason) {
-  if (problems_ == nullptr || path == last_reported_) return;
-  last_reported_ = path;
-  problems_->CannotRead(ShownPath(path), reason);
 }
 
 }  // namespace favorites

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "shortcut_reader.h"
+#include "file_times.h"
 
 namespace favorites {
 

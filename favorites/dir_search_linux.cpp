@@ -24,25 +24,6 @@
 namespace favorites {
 namespace {
 
-class ListSearch : public DirSearch {
- public:
-  ListSearch(std::vector<DirEntry> entries, std::optional<FolderId> folder)
-      : entries_(std::move(entries)), folder_(folder) {}
-
-  bool Next(DirEntry* out) override {
-    if (next_ >= entries_.size()) return false;
-    *out = std::move(entries_[next_++]);
-    return true;
-  }
-
-  std::optional<FolderId> Folder() const override { return folder_; }
-
- private:
-  std::vector<DirEntry> entries_;
-  size_t next_ = 0;
-  std::optional<FolderId> folder_;
-};
-
 class SystemDisk : public SystemDiskBase {
  public:
   using SystemDiskBase::SystemDiskBase;
@@ -53,7 +34,7 @@ class SystemDisk : public SystemDiskBase {
     std::vector<DirEntry> entries;
     std::optional<FolderId> id;
     ReadFolder(split.folder, split.wildcard, attrs, &entries, &id);
-    return std::make_unique<ListSearch>(std::move(entries), id);
+    return std::make_unique<ListSearch>(std::move(entries), [id] { return id; });
   }
 
   bool Locate(const std::string& path, std::string* real_path) override {

@@ -73,52 +73,6 @@ TEST(SystemDisk, EmptyPathSearchesTheRoot) {
             disk.patterns.end());
 }
 
-// Links inside the tree are not followed, so every folder stands where it
-// really is; links out of it are followed, each outside folder once.
-TEST(SystemDisk, LinksLeadOutOfTheTreeButNeverBackIntoIt) {
-  TempDir dir;
-  const std::string root = dir / "fav";
-  auto shortcut = [](const std::string& path, const std::string& url) {
-    WriteFile(path, "[InternetShortcut]\nURL=" + url + "\n");
-  };
-  auto link = [](const std::string& target, const std::string& at) {
-    ASSERT_EQ(symlink(target.c_str(), at.c_str()), 0) << at;
-  };
-  shortcut(root + "/top.url", "t");
-  shortcut(root + "/Work/w.url", "w");
-  shortcut(root + "/Archive/a.url", "a");
-  link("../Work", root + "/Archive/current");  // inside: Work stays Work
-  link("..", root + "/Up");                   // holds the root
-  link(root, root + "/Root");                 // the root itself, absolute
-  shortcut(dir / "outside/O1/o.url", "o");
-  shortcut(dir / "outside/O2/p.url", "p");
-  link("../O2", dir / "outside/O1/loop");     // a cycle outside the tree
-  link("../O1", dir / "outside/O2/back");
-  link(root + "/Work", dir / "outside/O2/in");  // and back into the tree
-  link("../outside/O1", root + "/Ext1");      // two ways to one outside folder
-  link(dir / "outside/O1", root + "/Ext2");
-  // Sorted order: Archive, Ext1, Ext2, Root, Up, Work. Ext1 enters O1 and
-  // from there O2, whose links lead back to O1 and into the tree: neither is
-  // taken. Ext2 reaches O1 again: nothing. One disk serves both walks.
-  const std::vector<std::string> kWant = {
-      "   *Archive",   "     a",       "     =  a",
-      "       *loop",  "         p",   "         =  p",
-      "   *Ext1",      "     o",       "     =  o",
-      "   *Work",      "     w",       "     =  w",
-      " top",          " =  t"};
-  std::unique_ptr<Disk> disk = MakeSystemDisk();
-  for (int walk = 1; walk <= 2; ++walk) {
-    ListingLines listing;
-    PageCalls page;
-    const bool generate_mode = false;
-    ScanDir("", root, 0, ScanContext{*disk, listing, page, generate_mode});
-    EXPECT_EQ(listing.lines, kWant) << "walk " << walk;
-  }
-  // A root reached through a link is the same tree.
-  link(root, dir / "via");
-  EXPECT_EQ(Scan(dir / "via"), kWant);
-}
-
 TEST(SystemDisk, LinkFarmShowsEachFolderWhereItIs) {
   TempDir dir;
   const std::string root = dir / "fav";

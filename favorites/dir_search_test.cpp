@@ -42,6 +42,60 @@ TEST(CompareNames, AsciiFoldedThenRawBytes) {
                           "~", "\xC3\xA9"}));
 }
 
+// Links inside the tree are not followed, so every folder stands where it
+// really is; links out of it are followed, each outside folder once.
+TEST(SystemDisk, LinksLeadOutOfTheTreeButNeverBackIntoIt) {
+  TempDir dir;
+  const std::string root = dir / "fav";
+  auto shortcut = [](const std::string& path, const std::string& url) {
+    WriteFile(path, pindrel_testing::ShortcutText(url));
+  };
+  shortcut(root + "/top.url", "t");
+  shortcut(root + "/Work/w.url", "w");
+  shortcut(root + "/Archive/a.url", "a");
+  shortcut(dir / "outside/O1/o.url", "o");
+  shortcut(dir / "outside/O2/p.url", "p");
+  const struct {
+    std::string target;
+    std::string at;
+  } kLinks[] = {
+      {"../Work", root + "/Archive/current"},  // inside: Work stays Work
+      {"..", root + "/Up"},                    // holds the root
+      {root, root + "/Root"},                  // the root itself, absolute
+      {"../O2", dir / "outside/O1/loop"},      // a cycle outside the tree
+      {"../O1", dir / "outside/O2/back"},
+      {root + "/Work", dir / "outside/O2/in"},  // and back into the tree
+      {"../outside/O1", root + "/Ext1"},  // two ways to one outside folder
+      {dir / "outside/O1", root + "/Ext2"},
+  };
+  for (const auto& link : kLinks) {
+    if (!pindrel_testing::MakeFolderLink(link.target, link.at)) {
+      GTEST_SKIP() << "this system makes no links to folders here";
+    }
+  }
+  // In name order (as Linux sorts and NTFS and wine list): Archive, Ext1,
+  // Ext2, Root, Up, Work. Ext1 enters O1 and from there O2, whose links lead
+  // back to O1 and into the tree: neither is taken. Ext2 reaches O1 again:
+  // nothing. One disk serves both walks.
+  const Names kWant = {
+      "   *Archive",   "     a",       "     =  a",
+      "       *loop",  "         p",   "         =  p",
+      "   *Ext1",      "     o",       "     =  o",
+      "   *Work",      "     w",       "     =  w",
+      " top",          " =  t"};
+  std::unique_ptr<Disk> disk = MakeSystemDisk();
+  for (int walk = 1; walk <= 2; ++walk) {
+    pindrel_testing::ListingLines listing;
+    pindrel_testing::PageCalls page;
+    const bool generate_mode = false;
+    ScanDir("", root, 0, ScanContext{*disk, listing, page, generate_mode});
+    EXPECT_EQ(listing.lines, kWant) << "walk " << walk;
+  }
+  // A root reached through a link is the same tree.
+  ASSERT_TRUE(pindrel_testing::MakeFolderLink(root, dir / "via"));
+  EXPECT_EQ(pindrel_testing::ScanWithSystemDisk(dir / "via"), kWant);
+}
+
 TEST(SystemDisk, UnreadableFoldersYieldNothing) {
   TempDir dir;
   WriteFile(dir / "file.url", "");

@@ -56,45 +56,19 @@ HANDLE OpenForInfo(const std::wstring& native) {
                      nullptr);
 }
 
-class ListSearch : public DirSearch {
- public:
-  ListSearch(std::vector<DirEntry> entries, std::wstring folder)
-      : entries_(std::move(entries)), folder_(std::move(folder)) {}
-
-  bool Next(DirEntry* out) override {
-    if (next_ >= entries_.size()) return false;
-    *out = std::move(entries_[next_++]);
-    return true;
+// Which folder `native` is: its volume serial number and file index.
+std::optional<FolderId> FolderOf(const std::wstring& native) {
+  const HANDLE h = OpenForInfo(native);
+  if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+  std::optional<FolderId> id;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (GetFileInformationByHandle(h, &info)) {
+    id = FolderId{info.dwVolumeSerialNumber,
+                  (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
   }
-
-  // Asked for once per folder by the walk, so worked out only then.
-  std::optional<FolderId> Folder() const override {
-    if (!id_known_) {
-      id_known_ = true;
-      if (!folder_.empty()) {
-        const HANDLE h = OpenForInfo(folder_);
-        if (h != INVALID_HANDLE_VALUE) {
-          BY_HANDLE_FILE_INFORMATION info;
-          if (GetFileInformationByHandle(h, &info)) {
-            id_ = FolderId{info.dwVolumeSerialNumber,
-                           (std::uint64_t{info.nFileIndexHigh} << 32) |
-                               info.nFileIndexLow};
-          }
-          CloseHandle(h);
-        }
-      }
-    }
-    return id_;
-  }
-
- private:
-  std::vector<DirEntry> entries_;
-  size_t next_ = 0;
-  std::wstring folder_;  // empty when the search did not open
-  mutable bool id_known_ = false;
-  mutable std::optional<FolderId> id_;
-};
-
+  CloseHandle(h);
+  return id;
+}
 
 // The path as users see it, for messages: native separators, no long-path
 // prefix, no final separator unless it is the root.
@@ -119,8 +93,10 @@ class SystemDisk : public SystemDiskBase {
     const std::wstring native_folder = Win32Path(split.folder);
     const bool opened =
         ReadFolder(split.folder, native_folder, split.wildcard, attrs, &entries);
-    return std::make_unique<ListSearch>(std::move(entries),
-                                        opened ? native_folder : L"");
+    // The walk asks once per folder which folder it is: worked out only then.
+    std::function<std::optional<FolderId>()> folder;
+    if (opened) folder = [native_folder] { return FolderOf(native_folder); };
+    return std::make_unique<ListSearch>(std::move(entries), std::move(folder));
   }
 
   bool Locate(const std::string& path, std::string* real_path) override {

@@ -13,6 +13,7 @@
 
 #include "html_writer.h"
 #include "in_out_error.h"
+#include "generate_on_disk.h"
 #include "testing.h"
 
 namespace favorites {
@@ -25,48 +26,13 @@ using pindrel_testing::ReadFile;
 using pindrel_testing::TempDir;
 using pindrel_testing::WriteFile;
 
-// A Generate of the favorites at `fav` into the real file `out`: the error
-// code, 0 for none, or kLeftBehind when it left the flag up or a file open.
-// Usable in a child process, whose checks count only through what it returns.
-constexpr int kLeftBehind = 250;
-int GenerateOnDiskInto(const std::string& fav, const std::string& out) {
-  bool generate_mode = false;
-  HtmlWriter html_out(SystemOutput(), generate_mode);
-  std::unique_ptr<Disk> disk = MakeSystemDisk();
-  ListingLines listing;
-  const int fds = pindrel_testing::OpenFdCount();
-  int code = 0;
-  try {
-    Generate(html_out, out, fav, *disk, listing);
-  } catch (const EInOutError& e) {
-    code = e.code();
-  }
-  if (generate_mode || pindrel_testing::OpenFdCount() != fds) return kLeftBehind;
-  return code;
-}
+using pindrel_testing::GenerateOnDisk;
+using pindrel_testing::GenerateOnDiskInto;
 
-// The same sequence on real files.
-class GenerateOnDisk : public ::testing::Test {
- protected:
-  void SetUp() override {
-    WriteFile(dir_ / "fav/a.url", pindrel_testing::ShortcutText("https://a.example/"));
-  }
-  int GenerateInto(const std::string& out) { return GenerateOnDiskInto(dir_ / "fav", out); }
-  TempDir dir_;
-};
-
-constexpr const char* kPage =
-    "<html><head><title>My Favorites</title>\r\n"
-    "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\r\n"
-    "</head>\r\n"
-    "<p><font size=5><strong>Miscellaneous</strong></font></p>\r\n"
-    "<p><a href=\"https://a.example/\">a</a></p>\r\n</body></html>\r\n";
-
-TEST_F(GenerateOnDisk, ReplacesALongerFileWhole) {
+// A new page gets the mode that the umask leaves of 0666.
+TEST_F(GenerateOnDisk, ANewPageTakesTheUmask) {
   const std::string out = dir_ / "page.htm";
-  WriteFile(out, std::string(5000, 'z'));
   EXPECT_EQ(GenerateInto(out), 0);
-  EXPECT_EQ(ReadFile(out), kPage);
   struct stat st;
   ASSERT_EQ(stat(out.c_str(), &st), 0);
   const mode_t mask = umask(0);
@@ -223,15 +189,6 @@ TEST_P(FailedWrite, KeepsWholeBlocksReleasesTheFileAndRaises) {
 INSTANTIATE_TEST_SUITE_P(BothSeams, FailedWrite,
                          ::testing::Values("fake", "disk"),
                          [](const auto& param_info) { return param_info.param; });
-
-TEST_F(GenerateOnDisk, LongPathIsUsedWhole) {
-  std::string folder = dir_.path();
-  while (folder.size() < 600) folder += "/" + std::string(100, 'd');
-  pindrel_testing::MakeDirs(folder);
-  const std::string out = folder + "/page.htm";
-  EXPECT_EQ(GenerateInto(out), 0);
-  EXPECT_EQ(ReadFile(out), kPage);
-}
 
 }  // namespace
 }  // namespace favorites

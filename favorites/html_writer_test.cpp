@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "generate_on_disk.h"
 #include "in_out_error.h"
 #include "testing.h"
 
@@ -149,6 +150,31 @@ TEST(Generate, FailingCreateRaisesAndLeavesModeDown) {
   }
   EXPECT_FALSE(run.generate_mode);
   EXPECT_TRUE(run.disk.log.empty());  // the walk never started
+}
+
+using pindrel_testing::GenerateOnDisk;
+using pindrel_testing::kOneLinkPage;
+using pindrel_testing::NothingHolds;
+using pindrel_testing::ReadFile;
+
+// On real files, through each system's own output.
+TEST_F(GenerateOnDisk, ReplacesALongerFileWholeAndLetsItGo) {
+  const std::string out = dir_ / "page.htm";
+  pindrel_testing::WriteFile(out, std::string(5000, 'z'));
+  EXPECT_EQ(GenerateInto(out), 0);
+  EXPECT_EQ(ReadFile(out), kOneLinkPage);
+  EXPECT_TRUE(NothingHolds(out));
+  EXPECT_TRUE(NothingHolds(dir_ / "fav/a.url"));
+}
+
+TEST_F(GenerateOnDisk, LongPathIsUsedWhole) {
+  std::string folder = dir_.path();
+  while (folder.size() < 600) folder += "/" + std::string(100, 'd');
+  pindrel_testing::MakeDirs(folder);
+  const std::string out = folder + "/page.htm";
+  EXPECT_EQ(GenerateInto(out), 0);
+  EXPECT_EQ(ReadFile(out), kOneLinkPage);
+  EXPECT_TRUE(NothingHolds(out));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "html_writer.h"
 #include "in_out_error.h"
+#include "generate_on_disk.h"
 #include "testing.h"
 #include "testing_win32.h"
 
@@ -24,45 +25,7 @@ using pindrel_testing::ReadFile;
 using pindrel_testing::TempDir;
 using pindrel_testing::WriteFile;
 
-constexpr const char* kPage =
-    "<html><head><title>My Favorites</title>\r\n"
-    "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\r\n"
-    "</head>\r\n"
-    "<p><font size=5><strong>Miscellaneous</strong></font></p>\r\n"
-    "<p><a href=\"https://a.example/\">a</a></p>\r\n</body></html>\r\n";
-
-class GenerateOnDisk : public ::testing::Test {
- protected:
-  void SetUp() override {
-    WriteFile(dir_ / "fav/a.url", pindrel_testing::ShortcutText("https://a.example/"));
-  }
-  // Runs a Generate into `out` and returns the error code, 0 for none, or
-  // kLeftBehind when it left the flag up.
-  static constexpr int kLeftBehind = 250;
-  int GenerateInto(const std::string& out) {
-    bool generate_mode = false;
-    HtmlWriter html_out(SystemOutput(), generate_mode);
-    std::unique_ptr<Disk> disk = MakeSystemDisk();
-    ListingLines listing;
-    int code = 0;
-    try {
-      Generate(html_out, out, dir_ / "fav", *disk, listing);
-    } catch (const EInOutError& e) {
-      code = e.code();
-    }
-    return generate_mode ? kLeftBehind : code;
-  }
-  TempDir dir_;
-};
-
-TEST_F(GenerateOnDisk, ReplacesALongerFileWholeAndLetsItGo) {
-  const std::string out = dir_ / "page.htm";
-  WriteFile(out, std::string(5000, 'z'));
-  EXPECT_EQ(GenerateInto(out), 0);
-  EXPECT_EQ(ReadFile(out), kPage);
-  EXPECT_TRUE(NothingHolds(out));
-  EXPECT_TRUE(NothingHolds(dir_ / "fav/a.url"));
-}
+using pindrel_testing::GenerateOnDisk;
 
 // The codes are the system's own, and a failed create changes nothing.
 TEST_F(GenerateOnDisk, FailedCreatesRaiseTheSystemsCodesAndChangeNothing) {
@@ -122,16 +85,6 @@ TEST_F(GenerateOnDisk, OthersMayReadThePageButNotWriteIt) {
   EXPECT_EQ(opens(GENERIC_WRITE), 0u);
 }
 
-TEST_F(GenerateOnDisk, LongPathIsUsedWhole) {
-  std::string folder = dir_.path();
-  while (folder.size() < 600) folder += "/" + std::string(100, 'd');
-  pindrel_testing::MakeDirs(folder);
-  const std::string out = folder + "/page.htm";
-  EXPECT_EQ(GenerateInto(out), 0);
-  EXPECT_EQ(ReadFile(out), kPage);
-  EXPECT_TRUE(NothingHolds(out));
-}
-
 // Standard output for a moment set to `h`.
 class StdoutSetTo {
  public:
@@ -175,16 +128,16 @@ TEST_F(GenerateOnDisk, StandardOutputWithoutAReaderFailsWithTheSystemsCode) {
 // as one. The page goes to NUL, a character device, without an error.
 TEST(SystemOutput, CharacterDevicesAreToldApart) {
   TempDir dir;
-  int code = 0;
-  std::unique_ptr<OutputFile> nul = SystemOutput().Create("NUL", &code);
-  ASSERT_NE(nul, nullptr) << code;
+  IoStatus status;
+  std::unique_ptr<OutputFile> nul = SystemOutput().Create("NUL", &status);
+  ASSERT_NE(nul, nullptr) << status.code;
   EXPECT_TRUE(nul->IsCharDevice());
-  EXPECT_EQ(nul->Write("x\r\n"), 0);
-  EXPECT_EQ(nul->Close(), 0);
-  std::unique_ptr<OutputFile> file = SystemOutput().Create(dir / "f.htm", &code);
-  ASSERT_NE(file, nullptr) << code;
+  EXPECT_TRUE(nul->Write("x\r\n").ok());
+  EXPECT_TRUE(nul->Close().ok());
+  std::unique_ptr<OutputFile> file = SystemOutput().Create(dir / "f.htm", &status);
+  ASSERT_NE(file, nullptr) << status.code;
   EXPECT_FALSE(file->IsCharDevice());
-  EXPECT_EQ(file->Close(), 0);
+  EXPECT_TRUE(file->Close().ok());
   EXPECT_TRUE(NothingHolds(dir / "f.htm"));
 }
 
@@ -200,15 +153,15 @@ TEST(SystemOutput, AConsoleShowsTheTextTheBytesSpell) {
   }
   {
     StdoutSetTo to_console(console);
-    int code = 0;
-    std::unique_ptr<OutputFile> out = SystemOutput().Create("", &code);
-    ASSERT_NE(out, nullptr) << code;
+    IoStatus status;
+    std::unique_ptr<OutputFile> out = SystemOutput().Create("", &status);
+    ASSERT_NE(out, nullptr) << status.code;
     EXPECT_TRUE(out->IsCharDevice());
-    EXPECT_EQ(out->Write("caf\xC3"), 0);
-    EXPECT_EQ(out->Write("\xA9 \xCE\xA9 \xF0\x9F"), 0);
-    EXPECT_EQ(out->Write("\x98\x80 \xFF.\r\n"), 0);
-    EXPECT_EQ(out->Write("end\xE6\x97"), 0);  // cut short by the close
-    EXPECT_EQ(out->Close(), 0);
+    EXPECT_TRUE(out->Write("caf\xC3").ok());
+    EXPECT_TRUE(out->Write("\xA9 \xCE\xA9 \xF0\x9F").ok());
+    EXPECT_TRUE(out->Write("\x98\x80 \xFF.\r\n").ok());
+    EXPECT_TRUE(out->Write("end\xE6\x97").ok());  // cut short by the close
+    EXPECT_TRUE(out->Close().ok());
   }
   auto line = [&](SHORT y, size_t cells) {
     std::wstring shown(cells, L' ');
@@ -227,10 +180,10 @@ TEST(SystemOutput, AConsoleShowsTheTextTheBytesSpell) {
 // Dropping a file without Close() releases it too.
 TEST(SystemOutput, ReleasedFilesAreLetGo) {
   TempDir dir;
-  int code = 0;
-  std::unique_ptr<OutputFile> file = SystemOutput().Create(dir / "f.htm", &code);
-  ASSERT_NE(file, nullptr) << code;
-  EXPECT_EQ(file->Write(std::string(300, 'x')), 0);
+  IoStatus status;
+  std::unique_ptr<OutputFile> file = SystemOutput().Create(dir / "f.htm", &status);
+  ASSERT_NE(file, nullptr) << status.code;
+  EXPECT_TRUE(file->Write(std::string(300, 'x')).ok());
   EXPECT_FALSE(NothingHolds(dir / "f.htm"));
   file.reset();
   EXPECT_TRUE(NothingHolds(dir / "f.htm"));

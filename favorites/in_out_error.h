@@ -12,7 +12,7 @@ inline constexpr int kCodeFileNotOpen = 103;  // the file is not open
 inline constexpr int kCodeNoStdHandle = 105;  // no usable standard output
 
 // A failed file operation: `code` is a Windows system error code (or one of
-// the run-time codes 100, 101, 105, 106), what() the message for it. It may
+// the run-time codes 100, 101, 103, 105, 106), what() the message for it. It may
 // also tell what was being done ("create", "write", "close"), to which file
 // ("" for standard output) and the system's own reason, for messages in the
 // form a command line gives them.

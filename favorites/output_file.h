@@ -6,28 +6,40 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace favorites {
+
+// What an output call gave: success, or the Windows error code of the
+// failure with the system's own words for it ("" where it gave none). A
+// value, as LevelDB's Status is, so that a reason always belongs to the
+// call it came from.
+struct IoStatus {
+  int code = 0;
+  std::string reason;
+
+  bool ok() const { return code == 0; }
+  static IoStatus Ok() { return {}; }
+  static IoStatus Failed(int code, std::string reason) {
+    return {code, std::move(reason)};
+  }
+};
 
 // An open output file. Destroying it without Close() releases it: closed,
 // with no error reported.
 class OutputFile {
  public:
   virtual ~OutputFile() = default;
-  // Writes all of `data`. Returns 0, or the Windows error code of the
-  // failure. A failed write leaves a file that Create() made as it was
-  // before the call; standard output keeps whatever part it took, as it may
-  // be a file that others write or append to.
-  virtual int Write(std::string_view data) = 0;
-  // Closes the file. Returns 0 or a Windows error code; the file is released
-  // either way. Called at most once.
-  virtual int Close() = 0;
+  // Writes all of `data`. A failed write leaves a file that Create() made as
+  // it was before the call; standard output keeps whatever part it took, as
+  // it may be a file that others write or append to.
+  virtual IoStatus Write(std::string_view data) = 0;
+  // Closes the file; it is released whether that succeeds or not. Called at
+  // most once.
+  virtual IoStatus Close() = 0;
   // True for a character device (a terminal, /dev/null), which gets its
   // text line by line rather than in blocks.
   virtual bool IsCharDevice() const = 0;
-  // The system's own words for the last failure ("No space left on
-  // device"), or "" when there are none.
-  virtual std::string FailureReason() const { return ""; }
 };
 
 class OutputSystem {
@@ -35,16 +47,14 @@ class OutputSystem {
   virtual ~OutputSystem() = default;
   // Creates the file `name`, or empties it if it exists, for writing. The
   // empty name stands for standard output, which closing leaves open.
-  // Returns the file, or null with `*code` set to the Windows error code (105
-  // when there is no usable standard output); a failed create leaves an
-  // existing file untouched.
+  // Returns the file, or null with `*status` telling why (code 105 when
+  // there is no usable standard output); a failed create leaves an existing
+  // file untouched.
   virtual std::unique_ptr<OutputFile> Create(const std::string& name,
-                                             int* code) = 0;
-  // The system's own words for the last failed Create(), or "".
-  virtual std::string FailureReason() const { return ""; }
+                                             IoStatus* status) = 0;
 };
 
-// The machine's own files. Any path length that the system accepts is used
+// The machine's own files. The object keeps no state between calls. Any path length that the system accepts is used
 // whole. On POSIX systems creating never blocks (a FIFO without a reader is
 // an error) and new files get mode 0666 less the umask. On Windows a created
 // file may be read but not written by others while it is open, the codes

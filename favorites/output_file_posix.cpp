@@ -12,6 +12,11 @@
 namespace favorites {
 namespace {
 
+// The status of a call that failed with `errno_value`.
+IoStatus Failed(int errno_value) {
+  return IoStatus::Failed(WindowsErrorFromErrno(errno_value), std::strerror(errno_value));
+}
+
 class PosixOutputFile : public OutputFile {
  public:
   PosixOutputFile(int fd, bool owned, const struct stat& st)
@@ -24,7 +29,7 @@ class PosixOutputFile : public OutputFile {
     if (fd_ >= 0 && owned_) close(fd_);
   }
 
-  int Write(std::string_view data) override {
+  IoStatus Write(std::string_view data) override {
     size_t done = 0;
     while (done < data.size()) {
       const ssize_t n = write(fd_, data.data() + done, data.size() - done);
@@ -40,8 +45,7 @@ class PosixOutputFile : public OutputFile {
         struct pollfd p = {fd_, POLLOUT, 0};
         if (poll(&p, 1, -1) >= 0 || errno == EINTR) continue;
       }
-      const int code = WindowsErrorFromErrno(errno);
-      reason_ = std::strerror(errno);
+      const int error = errno;
       // A block is written whole or not at all: take back a partial write,
       // but only in a file of our own making. Standard output may be a file
       // that others wrote to or append to, and its content is not ours.
@@ -50,26 +54,22 @@ class PosixOutputFile : public OutputFile {
           lseek(fd_, static_cast<off_t>(written_), SEEK_SET);
         }
       }
-      return code;
+      return Failed(error);
     }
     written_ += done;
-    return 0;
+    return IoStatus::Ok();
   }
 
-  int Close() override {
+  IoStatus Close() override {
     const int fd = fd_;
     fd_ = -1;
-    if (!owned_) return 0;
+    if (!owned_) return IoStatus::Ok();
     // Linux releases the descriptor even when close() reports EINTR.
-    if (close(fd) != 0 && errno != EINTR) {
-      reason_ = std::strerror(errno);
-      return WindowsErrorFromErrno(errno);
-    }
-    return 0;
+    if (close(fd) != 0 && errno != EINTR) return Failed(errno);
+    return IoStatus::Ok();
   }
 
   bool IsCharDevice() const override { return char_device_; }
-  std::string FailureReason() const override { return reason_; }
 
  private:
   int fd_;
@@ -77,20 +77,19 @@ class PosixOutputFile : public OutputFile {
   bool regular_;
   bool char_device_;
   unsigned long long written_ = 0;
-  std::string reason_;
 };
 
 class PosixOutputSystem : public OutputSystem {
  public:
   std::unique_ptr<OutputFile> Create(const std::string& name,
-                                     int* code) override {
+                                     IoStatus* status) override {
     struct stat st;
     if (name.empty()) {
       const int flags = fcntl(STDOUT_FILENO, F_GETFL);
       if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY ||
           fstat(STDOUT_FILENO, &st) != 0) {
-        *code = kCodeNoStdHandle;
-        reason_ = flags < 0 ? std::strerror(errno) : "not open for writing";
+        *status = IoStatus::Failed(
+            kCodeNoStdHandle, flags < 0 ? std::strerror(errno) : "not open for writing");
         return nullptr;
       }
       return std::make_unique<PosixOutputFile>(STDOUT_FILENO, false, st);
@@ -102,25 +101,18 @@ class PosixOutputSystem : public OutputSystem {
                             O_NONBLOCK,
                         0666);
     if (fd < 0) {
-      *code = WindowsErrorFromErrno(errno);
-      reason_ = std::strerror(errno);
+      *status = Failed(errno);
       return nullptr;
     }
     const int flags = fcntl(fd, F_GETFL);
     if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 ||
         fstat(fd, &st) != 0) {
-      *code = WindowsErrorFromErrno(errno);
-      reason_ = std::strerror(errno);
+      *status = Failed(errno);
       close(fd);
       return nullptr;
     }
     return std::make_unique<PosixOutputFile>(fd, true, st);
   }
-
-  std::string FailureReason() const override { return reason_; }
-
- private:
-  std::string reason_;
 };
 
 }  // namespace

@@ -33,18 +33,19 @@ namespace {
 // asked again for ever.
 TEST(PosixOutput, AWriteThatTakesNothingIsAnError) {
   pindrel_testing::TempDir dir;
-  int code = 0;
-  std::unique_ptr<OutputFile> file = SystemOutput().Create(dir / "page.htm", &code);
-  ASSERT_NE(file, nullptr) << code;
+  IoStatus status;
+  std::unique_ptr<OutputFile> file = SystemOutput().Create(dir / "page.htm", &status);
+  ASSERT_NE(file, nullptr) << status.reason;
   zero_writes_left = 1000;  // a bound, so that the fault cannot hang the test
   zero_writes_seen = 0;
-  code = file->Write("<html>");
+  status = file->Write("<html>");
   const int seen = zero_writes_seen;
   zero_writes_left = 0;
-  EXPECT_EQ(code, 1117);
-  EXPECT_STREQ(EInOutError(code).what(), "I/O error 1117");
+  EXPECT_EQ(status.code, 1117);
+  EXPECT_EQ(status.reason, "Input/output error");
+  EXPECT_STREQ(EInOutError(status.code).what(), "I/O error 1117");
   EXPECT_EQ(seen, 1);
-  EXPECT_EQ(file->Close(), 0);
+  EXPECT_TRUE(file->Close().ok());
   EXPECT_EQ(pindrel_testing::ReadFile(dir / "page.htm"), "");
 }
 

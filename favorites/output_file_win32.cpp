@@ -31,6 +31,11 @@ size_t UnfinishedTail(std::string_view data) {
   return 0;
 }
 
+// The status of a call that failed with the system's `error`.
+IoStatus Failed(DWORD error) {
+  return IoStatus::Failed(static_cast<int>(error), SystemMessage(error));
+}
+
 class Win32OutputFile : public OutputFile {
  public:
   Win32OutputFile(HANDLE h, bool owned, DWORD type, bool console)
@@ -44,7 +49,7 @@ class Win32OutputFile : public OutputFile {
     if (h_ != INVALID_HANDLE_VALUE && owned_) CloseHandle(h_);
   }
 
-  int Write(std::string_view data) override {
+  IoStatus Write(std::string_view data) override {
     if (console_) return WriteToConsole(data);
     size_t done = 0;
     while (done < data.size()) {
@@ -58,7 +63,6 @@ class Win32OutputFile : public OutputFile {
       }
       // Nothing taken for a non-empty buffer would loop for ever.
       const DWORD error = ok ? ERROR_WRITE_FAULT : GetLastError();
-      reason_ = SystemMessage(error);
       // A block is written whole or not at all: take back what a failed
       // write left, but only in a file of our own making. Standard output
       // may be a file that others wrote to or append to.
@@ -67,36 +71,33 @@ class Win32OutputFile : public OutputFile {
         at.QuadPart = static_cast<LONGLONG>(written_);
         if (SetFilePointerEx(h_, at, nullptr, FILE_BEGIN)) SetEndOfFile(h_);
       }
-      return static_cast<int>(error);
+      return Failed(error);
     }
     written_ += done;
-    return 0;
+    return IoStatus::Ok();
   }
 
-  int Close() override {
+  IoStatus Close() override {
     // Bytes that never became a whole character show as U+FFFD.
     if (console_ && !pending_.empty()) {
       const std::string rest = std::move(pending_);
       pending_.clear();
       pending_close_ = true;
-      if (const int code = WriteToConsole(rest); code != 0) return code;
+      if (IoStatus status = WriteToConsole(rest); !status.ok()) return status;
     }
     const HANDLE h = h_;
     h_ = INVALID_HANDLE_VALUE;
-    if (!owned_ || CloseHandle(h)) return 0;
-    const DWORD error = GetLastError();
-    reason_ = SystemMessage(error);
-    return static_cast<int>(error);
+    if (!owned_ || CloseHandle(h)) return IoStatus::Ok();
+    return Failed(GetLastError());
   }
 
   bool IsCharDevice() const override { return char_device_; }
-  std::string FailureReason() const override { return reason_; }
 
  private:
   // A console shows UTF-16 text: the bytes go there as the characters they
   // spell, so names show as they are. A sequence cut by the block's end
   // waits for the next block.
-  int WriteToConsole(std::string_view data) {
+  IoStatus WriteToConsole(std::string_view data) {
     pending_.append(data);
     const size_t keep = pending_close_ ? 0 : UnfinishedTail(pending_);
     const std::wstring text =
@@ -108,13 +109,11 @@ class Win32OutputFile : public OutputFile {
       DWORD n = 0;
       const bool ok = WriteConsoleW(h_, text.data() + done, chunk, &n, nullptr);
       if (!ok || n == 0) {
-        const DWORD error = ok ? ERROR_WRITE_FAULT : GetLastError();
-        reason_ = SystemMessage(error);
-        return static_cast<int>(error);
+        return Failed(ok ? ERROR_WRITE_FAULT : GetLastError());
       }
       done += n;
     }
-    return 0;
+    return IoStatus::Ok();
   }
 
   HANDLE h_;
@@ -125,24 +124,21 @@ class Win32OutputFile : public OutputFile {
   unsigned long long written_ = 0;
   std::string pending_;  // the start of a character, for a console
   bool pending_close_ = false;  // the last write: nothing more will come
-  std::string reason_;
 };
 
 class Win32OutputSystem : public OutputSystem {
  public:
   std::unique_ptr<OutputFile> Create(const std::string& name,
-                                     int* code) override {
+                                     IoStatus* status) override {
     if (name.empty()) {
       const HANDLE h = GetStdHandle(STD_OUTPUT_HANDLE);
       if (h == nullptr || h == INVALID_HANDLE_VALUE) {
-        *code = kCodeNoStdHandle;
-        reason_ = SystemMessage(ERROR_INVALID_HANDLE);
+        *status = IoStatus::Failed(kCodeNoStdHandle, SystemMessage(ERROR_INVALID_HANDLE));
         return nullptr;
       }
       const DWORD type = GetFileType(h);
       if (type == FILE_TYPE_UNKNOWN && GetLastError() != NO_ERROR) {
-        *code = kCodeNoStdHandle;
-        reason_ = SystemMessage(GetLastError());
+        *status = IoStatus::Failed(kCodeNoStdHandle, SystemMessage(GetLastError()));
         return nullptr;
       }
       DWORD mode = 0;
@@ -154,27 +150,19 @@ class Win32OutputSystem : public OutputSystem {
                                  FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                                  FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
-      const DWORD error = GetLastError();
-      *code = static_cast<int>(error);
-      reason_ = SystemMessage(error);
+      *status = Failed(GetLastError());
       return nullptr;
     }
     const DWORD type = GetFileType(h);
     if (type == FILE_TYPE_UNKNOWN) {
       CloseHandle(h);
-      *code = kCodeNoStdHandle;
-      reason_ = "not a file, device or pipe";
+      *status = IoStatus::Failed(kCodeNoStdHandle, "not a file, device or pipe");
       return nullptr;
     }
     // A file is written as it is; a console opened by name ("CON") is
     // written like any other character device.
     return std::make_unique<Win32OutputFile>(h, true, type, false);
   }
-
-  std::string FailureReason() const override { return reason_; }
-
- private:
-  std::string reason_;
 };
 
 }  // namespace

@@ -116,14 +116,14 @@ std::optional<std::string> DecodeUtf7(std::string_view text) {
           units[k + 1] > 0xDFFF) {
         return std::nullopt;
       }
-      AppendUtf8(0x10000 + ((char32_t{u} - 0xD800) << 10) +
+      AppendCodePoint(0x10000 + ((char32_t{u} - 0xD800) << 10) +
                      (units[k + 1] - 0xDC00),
                  &out);
       ++k;
     } else if (u >= 0xDC00 && u <= 0xDFFF) {
       return std::nullopt;
     } else {
-      AppendUtf8(u, &out);
+      AppendCodePoint(u, &out);
     }
   }
   return out;

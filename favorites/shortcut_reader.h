@@ -9,20 +9,12 @@
 #include <string>
 #include <string_view>
 
+#include "file_times.h"
+
 namespace favorites {
 
 // What a shortcut gives when it has no readable URL.
 inline constexpr std::string_view kNoURL = "N/A";
-
-// A file's times in seconds since 1970; 0 where the system cannot tell.
-struct FileTimes {
-  long long created = 0;
-  long long modified = 0;
-  // For a shortcut read with its times: the time its own "Modified=" value
-  // holds (see FindShortcutFields), which copying the file does not reset;
-  // 0 where it holds none.
-  long long saved = 0;
-};
 
 // A shortcut is small: only this much of a file is read, however large it is.
 inline constexpr size_t kMaxShortcutRead = size_t{2} << 20;

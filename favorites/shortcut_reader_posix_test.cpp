@@ -48,25 +48,6 @@ TEST(ReadShortcutURL, TellsWhyAFileCannotBeRead) {
   EXPECT_EQ(status, 0);
 }
 
-TEST(ReadShortcutURL, HugeFileIsReadOnlyInPartAndNeverGivesACutValue) {
-  TempDir dir;
-  const std::string path = dir / "huge.url";
-  WriteFile(path, "[InternetShortcut]\r\nURL=early\r\n");
-  ASSERT_EQ(truncate(path.c_str(), off_t{1} << 30), 0);  // sparse 1 GB
-  EXPECT_EQ(ReadShortcutURL(path), "early");
-  // A key past the part that is read is not found.
-  const std::string late = dir / "late.url";
-  WriteFile(late, "[InternetShortcut]\r\n");
-  ASSERT_EQ(truncate(late.c_str(), static_cast<off_t>(kMaxShortcutRead) + 10), 0);
-  {
-    const int fd = open(late.c_str(), O_WRONLY | O_APPEND);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(write(fd, "\nURL=late\n", 10), 10);
-    close(fd);
-  }
-  EXPECT_EQ(ReadShortcutURL(late), "N/A");
-}
-
 // A FIFO gives what it holds at once; a full first buffer and a read that
 // then finds no more data must not lose what was read.
 TEST(ReadShortcutURL, FifoGivesTheDataThatIsThere) {

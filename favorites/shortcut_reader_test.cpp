@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -148,9 +149,23 @@ TEST(DecodeUtf7, DecodesWellFormedTextAndRefusesTheRest) {
   for (const auto& c : kCases) EXPECT_EQ(DecodeUtf7(c.in), c.want) << c.what;
 }
 
-// On disk, through each system's own reading: a value that the read bound
-// cuts is no URL; one that ends exactly at the bound, with the file, is
-// whole.
+// On disk, through each system's own reading: a huge file is read only in
+// part, and a key past that part is not found.
+TEST(ReadShortcutURL, HugeFileIsReadOnlyInPartAndNeverGivesACutValue) {
+  pindrel_testing::TempDir dir;
+  const std::string path = dir / "huge.url";
+  pindrel_testing::WriteFile(path, "[InternetShortcut]\r\nURL=early\r\n");
+  pindrel_testing::SetFileSize(path, std::uint64_t{1} << 30);  // 1 GB, sparse
+  EXPECT_EQ(ReadShortcutURL(path), "early");
+  EXPECT_TRUE(pindrel_testing::NothingHolds(path));
+  std::string late = "[InternetShortcut]\r\n";
+  late.resize(kMaxShortcutRead + 10, '\0');
+  pindrel_testing::WriteFile(dir / "late.url", late + "\nURL=late\n");
+  EXPECT_EQ(ReadShortcutURL(dir / "late.url"), "N/A");
+}
+
+// A value that the read bound cuts is no URL; one that ends exactly at the
+// bound, with the file, is whole.
 TEST(ReadShortcutURL, AValueTheReadBoundCutsIsNoURL) {
   pindrel_testing::TempDir dir;
   const std::string head = "[InternetShortcut]\nURL=";

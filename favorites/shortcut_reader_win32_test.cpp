@@ -76,25 +76,6 @@ TEST(ReadShortcutURL, TellsWhyAFileHeldByAnotherProgramCannotBeRead) {
   EXPECT_EQ(problem, "");
 }
 
-void SetSize(const std::string& path, long long size) {
-  const HANDLE h = CreateFileW(Native(path).c_str(), GENERIC_WRITE, 0, nullptr,
-                               OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(h, INVALID_HANDLE_VALUE);
-  LARGE_INTEGER at;
-  at.QuadPart = size;
-  EXPECT_TRUE(SetFilePointerEx(h, at, nullptr, FILE_BEGIN) && SetEndOfFile(h));
-  CloseHandle(h);
-}
-
-TEST(ReadShortcutURL, HugeFileIsReadOnlyInPartAndNeverGivesACutValue) {
-  TempDir dir;
-  const std::string path = dir / "huge.url";
-  WriteFile(path, "[InternetShortcut]\r\nURL=early\r\n");
-  SetSize(path, 1LL << 30);
-  EXPECT_EQ(ReadShortcutURL(path), "early");
-  EXPECT_TRUE(NothingHolds(path));
-}
-
 TEST(ReadShortcutURL, LeavesNoFileOpen) {
   TempDir dir;
   WriteFile(dir / "a.url", "[InternetShortcut]\r\nURL=u\r\n");

@@ -1,11 +1,15 @@
 // What the machine's own disk does alike on every platform: splitting a
-// search pattern, and reading shortcuts with each unreadable one told once.
-// Each platform's disk builds its searches, Locate() and Times() on this.
+// search pattern, handing out a folder's entries read at once, and reading
+// shortcuts with each unreadable one told once. Each platform's disk builds
+// its searches, Locate() and Times() on this.
 #ifndef PINDREL_FAVORITES_SYSTEM_DISK_H_
 #define PINDREL_FAVORITES_SYSTEM_DISK_H_
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "dir_search.h"
 #include "shortcut_reader.h"
@@ -19,6 +23,26 @@ struct SplitPattern {
   explicit SplitPattern(const std::string& pattern);
   std::string folder;
   std::string_view wildcard;
+};
+
+// A search whose entries were all read when it opened. `folder` tells which
+// folder was searched; it is asked at most once, when the walk first wants
+// to know, and may be null when the search did not open.
+class ListSearch : public DirSearch {
+ public:
+  ListSearch(std::vector<DirEntry> entries,
+             std::function<std::optional<FolderId>()> folder)
+      : entries_(std::move(entries)), folder_(std::move(folder)) {}
+
+  bool Next(DirEntry* out) override;
+  std::optional<FolderId> Folder() const override;
+
+ private:
+  std::vector<DirEntry> entries_;
+  size_t next_ = 0;
+  std::function<std::optional<FolderId>()> folder_;
+  mutable bool id_known_ = false;
+  mutable std::optional<FolderId> id_;
 };
 
 class SystemDiskBase : public Disk {

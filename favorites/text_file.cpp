@@ -11,25 +11,24 @@ TextFile::TextFile(OutputSystem& system, Format format)
       format_(format),
       buffer_(std::make_unique<char[]>(format.buffer_size)) {}
 
-void TextFile::Fail(int code, const char* operation) {
-  std::string reason = file_ ? file_->FailureReason() : system_.FailureReason();
-  throw EInOutError(code, operation, name_, std::move(reason));
+void TextFile::Fail(IoStatus status, const char* operation) {
+  throw EInOutError(status.code, operation, name_, std::move(status.reason));
 }
 
 void TextFile::Rewrite(const std::string& name) {
   Release();
   name_ = name;
-  int code = 0;
-  std::unique_ptr<OutputFile> file = system_.Create(name, &code);
-  if (!file) Fail(code, "create");
+  IoStatus status;
+  std::unique_ptr<OutputFile> file = system_.Create(name, &status);
+  if (!file) Fail(std::move(status), "create");
   file_ = std::move(file);
   char_device_ = file_->IsCharDevice();
   count_ = 0;
 }
 
 void TextFile::WriteBuffer() {
-  const int code = file_->Write(std::string_view(buffer_.get(), count_));
-  if (code != 0) Fail(code, "write");
+  IoStatus status = file_->Write(std::string_view(buffer_.get(), count_));
+  if (!status.ok()) Fail(std::move(status), "write");
   count_ = 0;
 }
 
@@ -52,19 +51,16 @@ void TextFile::WriteLine(std::string_view text) {
 void TextFile::Close() {
   if (!file_) throw EInOutError(kCodeFileNotOpen, "close", name_, "");
   if (count_ > 0) {
-    const int code = file_->Write(std::string_view(buffer_.get(), count_));
-    if (code != 0) {
-      std::string reason = file_->FailureReason();
+    IoStatus status = file_->Write(std::string_view(buffer_.get(), count_));
+    if (!status.ok()) {
       Release();
-      throw EInOutError(code, "write", name_, std::move(reason));
+      Fail(std::move(status), "write");
     }
   }
   count_ = 0;
   std::unique_ptr<OutputFile> file = std::move(file_);
-  const int code = file->Close();
-  if (code != 0) {
-    throw EInOutError(code, "close", name_, file->FailureReason());
-  }
+  IoStatus status = file->Close();
+  if (!status.ok()) Fail(std::move(status), "close");
 }
 
 void TextFile::Release() noexcept {

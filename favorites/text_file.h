@@ -53,7 +53,7 @@ class TextFile {
 
  private:
   void WriteBuffer();  // throws
-  [[noreturn]] void Fail(int code, const char* operation);
+  [[noreturn]] void Fail(IoStatus status, const char* operation);
 
   OutputSystem& system_;
   Format format_;

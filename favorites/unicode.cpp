@@ -2,7 +2,7 @@
 
 namespace favorites {
 
-void AppendUtf8(char32_t cp, std::string* out) {
+void AppendCodePoint(char32_t cp, std::string* out) {
   if (cp < 0x80) {
     out->push_back(static_cast<char>(cp));
   } else if (cp < 0x800) {
@@ -47,15 +47,6 @@ size_t Utf8SequenceLength(std::string_view s, size_t i) {
   return len;
 }
 
-bool IsUtf8(std::string_view s) {
-  for (size_t i = 0; i < s.size();) {
-    const size_t len = Utf8SequenceLength(s, i);
-    if (len == 0) return false;
-    i += len;
-  }
-  return true;
-}
-
 std::string Utf16ToUtf8(std::u16string_view units) {
   std::string out;
   out.reserve(units.size() + units.size() / 2);
@@ -64,13 +55,13 @@ std::string Utf16ToUtf8(std::u16string_view units) {
     if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units.size()) {
       const char16_t low = units[i + 1];
       if (low >= 0xDC00 && low <= 0xDFFF) {
-        AppendUtf8(0x10000 + ((char32_t{u} - 0xD800) << 10) + (low - 0xDC00),
+        AppendCodePoint(0x10000 + ((char32_t{u} - 0xD800) << 10) + (low - 0xDC00),
                    &out);
         ++i;
         continue;
       }
     }
-    AppendUtf8((u >= 0xD800 && u <= 0xDFFF) ? U'\uFFFD' : char32_t{u}, &out);
+    AppendCodePoint((u >= 0xD800 && u <= 0xDFFF) ? U'\uFFFD' : char32_t{u}, &out);
   }
   return out;
 }
@@ -82,11 +73,11 @@ std::string Utf16ToWtf8(std::u16string_view units) {
     const char16_t u = units[i];
     if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units.size() &&
         units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
-      AppendUtf8(0x10000 + ((char32_t{u} - 0xD800) << 10) + (units[i + 1] - 0xDC00),
+      AppendCodePoint(0x10000 + ((char32_t{u} - 0xD800) << 10) + (units[i + 1] - 0xDC00),
                  &out);
       ++i;
     } else {
-      AppendUtf8(u, &out);  // a lone surrogate too, as three bytes
+      AppendCodePoint(u, &out);  // a lone surrogate too, as three bytes
     }
   }
   return out;

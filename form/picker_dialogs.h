@@ -5,6 +5,7 @@
 #ifndef PINDREL_FORM_PICKER_DIALOGS_H_
 #define PINDREL_FORM_PICKER_DIALOGS_H_
 
+#include <functional>
 #include <string>
 
 namespace form {
@@ -31,6 +32,15 @@ class FolderBrowser {
   virtual bool Execute() = 0;
   std::string Selection;
 };
+
+// The two picker clicks. The dialog starts from `path` (the window's field);
+// when the user confirms, `path` becomes the dialog's result and then
+// `show_in_box` puts it into the edit box, whose change copies it back into
+// the field. Cancelling changes nothing.
+void PickFolder(FolderBrowser& browser, std::string& path,
+                const std::function<void(const std::string&)>& show_in_box);
+void PickFile(SaveDialog& dialog, std::string& path,
+              const std::function<void(const std::string&)>& show_in_box);
 
 }  // namespace form
 

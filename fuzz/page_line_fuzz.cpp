@@ -21,11 +21,11 @@ namespace {
 class MemoryFile : public favorites::OutputFile {
  public:
   explicit MemoryFile(std::vector<std::string>* writes) : writes_(writes) {}
-  int Write(std::string_view data) override {
+  favorites::IoStatus Write(std::string_view data) override {
     writes_->emplace_back(data);
-    return 0;
+    return {};
   }
-  int Close() override { return 0; }
+  favorites::IoStatus Close() override { return {}; }
   bool IsCharDevice() const override { return false; }
 
  private:
@@ -34,7 +34,7 @@ class MemoryFile : public favorites::OutputFile {
 
 class MemoryOutput : public favorites::OutputSystem {
  public:
-  std::unique_ptr<favorites::OutputFile> Create(const std::string&, int*) override {
+  std::unique_ptr<favorites::OutputFile> Create(const std::string&, favorites::IoStatus*) override {
     return std::make_unique<MemoryFile>(&writes);
   }
   std::vector<std::string> writes;

@@ -162,21 +162,6 @@ TEST(Cli, PartialWritesKeepWholeBlocksAndOthersData) {
   EXPECT_EQ(ReadFile(log).substr(0, kept.size()), kept);
 }
 
-TEST(Cli, UnreadableRootIsReported) {
-  TempDir dir;
-  WriteFile(dir / "file", "x");
-  const struct { std::string root; const char* reason; } kCases[] = {
-      {dir / "missing", "No such file or directory"},
-      {dir / "file", "Not a directory"},
-  };
-  for (const auto& c : kCases) {
-    const Result r = RunCli({"generate", c.root, dir / "page.htm"});
-    EXPECT_EQ(r.exit_code, 1) << c.root;
-    EXPECT_EQ(r.err, "pindrel-cli: cannot read '" + c.root + "': " + c.reason + "\n");
-    EXPECT_NE(access((dir / "page.htm").c_str(), F_OK), 0) << "page created";
-  }
-}
-
 // A folder that cannot be listed and a shortcut that cannot be read are each
 // named; the rest of the output is whole, and the status tells at the end.
 TEST(Cli, UnreadableInputIsNamedAndTheRestIsListed) {
@@ -322,21 +307,6 @@ TEST(Cli, ExportNamesSkippedShortcutsAndCountsOnATerminal) {
   const std::string kLast = "pindrel-cli: 1 links exported, 2 shortcuts skipped\r\n";
   ASSERT_GE(run.shown.size(), kLast.size());
   EXPECT_EQ(run.shown.substr(run.shown.size() - kLast.size()), kLast) << run.shown;
-}
-
-TEST(Cli, ReaderThatLeavesEarlyEndsTheProgramQuietly) {
-  TempDir dir;
-  for (int i = 0; i < 2000; ++i) {
-    WriteFile(dir / "fav/" + std::to_string(i) + ".url",
-              "[InternetShortcut]\nURL=https://example.org/" + std::string(60, 'x') + "\n");
-  }
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"scan", dir / "fav"},
-        std::vector<std::string>{"generate", dir / "fav", "-"}}) {
-    const Result r = RunCli(args, Stdout::kReaderGone);
-    EXPECT_EQ(r.err, "") << args[0];
-    EXPECT_EQ(r.signal, SIGPIPE) << args[0];
-  }
 }
 
 }  // namespace

@@ -100,4 +100,40 @@ TEST(Cli, HelpIsShort) {
   }
 }
 
+TEST(Cli, UnreadableRootIsReported) {
+  TempDir dir;
+  WriteFile(dir / "file", "x");
+  const struct {
+    std::string root;
+    std::string reason;
+  } kCases[] = {
+      {dir / "missing", pindrel_testing::MissingReason()},
+      {dir / "file", pindrel_testing::NotAFolderReason()},
+  };
+  for (const auto& c : kCases) {
+    const Result r = RunCli({"generate", c.root, dir / "page.htm"});
+    EXPECT_EQ(r.exit_code, 1) << c.root;
+    EXPECT_EQ(r.err, "pindrel-cli: cannot read '" + c.root + "': " + c.reason + "\n");
+    EXPECT_FALSE(pindrel_testing::Exists(dir / "page.htm")) << "page created";
+  }
+}
+
+// A reader that closes the pipe early (`| head`, `| more` and quit) gets no
+// message: the program ends as a plain write to that pipe ends it.
+TEST(Cli, ReaderThatLeavesEarlyEndsTheProgramQuietly) {
+  TempDir dir;
+  for (int i = 0; i < 2000; ++i) {
+    WriteFile(dir / "fav/" + std::to_string(i) + ".url",
+              pindrel_testing::ShortcutText("https://example.org/" + std::string(60, 'x')));
+  }
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"scan", dir / "fav"},
+        std::vector<std::string>{"generate", dir / "fav", "-"}}) {
+    const Result r = RunCli(args, Stdout::kReaderGone);
+    EXPECT_EQ(r.err, "") << args[0];
+    EXPECT_TRUE(pindrel_testing::EndedByClosedPipe(r))
+        << args[0] << ": exit " << r.exit_code << ", signal " << r.signal;
+  }
+}
+
 }  // namespace

@@ -68,24 +68,6 @@ TEST(Cli, OutputErrorsNameTheFileAndTheSystemsReason) {
   EXPECT_EQ(ReadFile(dir / "held.htm"), "held");
 }
 
-TEST(Cli, UnreadableRootIsReported) {
-  TempDir dir;
-  WriteFile(dir / "file", "x");
-  const struct {
-    std::string root;
-    std::string reason;
-  } kCases[] = {
-      {dir / "missing", SystemMessage(ERROR_FILE_NOT_FOUND)},
-      {dir / "file", SystemMessage(ERROR_DIRECTORY)},
-  };
-  for (const auto& c : kCases) {
-    const Result r = RunCli({"generate", c.root, dir / "page.htm"});
-    EXPECT_EQ(r.exit_code, 1) << c.root;
-    EXPECT_EQ(r.err, "pindrel-cli: cannot read '" + c.root + "': " + c.reason + "\n");
-    EXPECT_EQ(ReadFile(dir / "page.htm"), "") << "page created";
-  }
-}
-
 // A folder and a shortcut that another program holds without sharing are
 // each named; the rest of the output is whole, and the status tells.
 TEST(Cli, UnreadableInputIsNamedAndTheRestIsListed) {
@@ -127,23 +109,6 @@ TEST(Cli, NamesBeyondTheAnsiCodePageComeThroughTheCommandLine) {
   EXPECT_EQ(generate.exit_code, 0) << generate.err;
   EXPECT_NE(ReadFile(page).find("<strong>\xD0\x9C\xD0\xB8\xD1\x80</strong>"),
             std::string::npos);
-}
-
-// A reader that closes the pipe early (`| more`, quit) gets no message: the
-// program ends with the status a POSIX shell shows for the same end.
-TEST(Cli, ReaderThatLeavesEarlyEndsTheProgramQuietly) {
-  TempDir dir;
-  for (int i = 0; i < 2000; ++i) {
-    WriteFile(dir / "fav/" + std::to_string(i) + ".url",
-              "[InternetShortcut]\r\nURL=https://example.org/" + std::string(60, 'x') + "\r\n");
-  }
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"scan", dir / "fav"},
-        std::vector<std::string>{"generate", dir / "fav", "-"}}) {
-    const Result r = RunCli(args, Stdout::kReaderGone);
-    EXPECT_EQ(r.err, "") << args[0];
-    EXPECT_EQ(r.exit_code, 141) << args[0];
-  }
 }
 
 }  // namespace

@@ -196,17 +196,17 @@ class FakeFile : public favorites::OutputFile {
   ~FakeFile() override {
     if (!released_) --out_.open_files;
   }
-  int Write(std::string_view data) override {
-    if (++count_ == out_.fail_write) return out_.write_error;
+  favorites::IoStatus Write(std::string_view data) override {
+    if (++count_ == out_.fail_write) return {out_.write_error, ""};
     out_.writes.emplace_back(data);
     out_.contents.append(data);
-    return 0;
+    return {};
   }
-  int Close() override {
+  favorites::IoStatus Close() override {
     out_.closed = true;
     released_ = true;
     --out_.open_files;
-    return out_.close_error;
+    return {out_.close_error, ""};
   }
   bool IsCharDevice() const override { return out_.char_device; }
 
@@ -219,9 +219,9 @@ class FakeFile : public favorites::OutputFile {
 }  // namespace
 
 std::unique_ptr<favorites::OutputFile> FakeOutput::Create(
-    const std::string& file_name, int* code) {
+    const std::string& file_name, favorites::IoStatus* status) {
   if (create_error != 0) {
-    *code = create_error;
+    *status = {create_error, ""};
     return nullptr;
   }
   name = file_name;
@@ -237,10 +237,11 @@ class FaultyFile : public favorites::OutputFile {
  public:
   FaultyFile(std::unique_ptr<favorites::OutputFile> file, const FaultyOutput& faults)
       : file_(std::move(file)), faults_(faults) {}
-  int Write(std::string_view data) override { return file_->Write(data); }
-  int Close() override {
-    const int code = file_->Close();
-    return code != 0 ? code : faults_.close_error;
+  favorites::IoStatus Write(std::string_view data) override { return file_->Write(data); }
+  favorites::IoStatus Close() override {
+    favorites::IoStatus status = file_->Close();
+    if (status.ok()) status.code = faults_.close_error;
+    return status;
   }
   bool IsCharDevice() const override { return file_->IsCharDevice(); }
 
@@ -252,9 +253,9 @@ class FaultyFile : public favorites::OutputFile {
 }  // namespace
 
 std::unique_ptr<favorites::OutputFile> FaultyOutput::Create(
-    const std::string& name, int* code) {
+    const std::string& name, favorites::IoStatus* status) {
   std::unique_ptr<favorites::OutputFile> file =
-      favorites::SystemOutput().Create(name, code);
+      favorites::SystemOutput().Create(name, status);
   if (!file) return nullptr;
   return std::make_unique<FaultyFile>(std::move(file), *this);
 }

@@ -3,6 +3,7 @@
 #ifndef PINDREL_TESTS_TESTING_H_
 #define PINDREL_TESTS_TESTING_H_
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -39,9 +40,31 @@ class TempDir {
 // take paths of any length, on Windows too.
 void WriteFile(const std::string& path, std::string_view bytes);
 std::string ReadFile(const std::string& path);
+// True when there is a file or folder at `path`.
+bool Exists(const std::string& path);
 void MakeDirs(const std::string& path);
-// How many file descriptors the process has open (POSIX builds only).
+// How many file descriptors (on Windows, handles) the process has open.
+// Wine's count is always 0.
 int OpenFdCount();
+// Makes `at` a link to the folder `target` (a path relative to the folder
+// of `at`, with "/", or an absolute one): a symbolic link, or on Windows,
+// failing that, a junction; under wine, whose Win32 calls make neither, a
+// symbolic link of the host system, which wine shows as a reparse point.
+// Returns false when none can be made here.
+bool MakeFolderLink(const std::string& target, const std::string& at);
+// True when nothing has `path` open any more: on POSIX systems nothing of
+// this process, on Windows nothing at all (an open that shares nothing
+// succeeds only then).
+bool NothingHolds(const std::string& path);
+// Makes the file at `path` `size` bytes long: cut, or grown with a hole.
+void SetFileSize(const std::string& path, std::uint64_t size);
+// The system's own words, as the program's messages give them, for a name
+// that does not exist, and for a file that stands where a folder should.
+std::string MissingReason();
+std::string NotAFolderReason();
+// True when `r` ended as a program does whose reader closed the pipe: by
+// SIGPIPE, or on Windows with the status a POSIX shell shows for that, 141.
+bool EndedByClosedPipe(const ProcessResult& r);
 // A path that CMake wrote into a test as this system names it: unchanged,
 // but for a Linux path when the tests run under wine.
 std::string FromBuildMachine(const std::string& path);
@@ -137,7 +160,7 @@ class HookedDisk : public favorites::Disk {
 class FaultyOutput : public favorites::OutputSystem {
  public:
   std::unique_ptr<favorites::OutputFile> Create(const std::string& name,
-                                                int* code) override;
+                                                favorites::IoStatus* status) override;
   int close_error = 0;
 };
 
@@ -145,7 +168,7 @@ class FaultyOutput : public favorites::OutputSystem {
 class FakeOutput : public favorites::OutputSystem {
  public:
   std::unique_ptr<favorites::OutputFile> Create(const std::string& name,
-                                                int* code) override;
+                                                favorites::IoStatus* status) override;
 
   // Settings for the next files created.
   int create_error = 0;     // non-zero: Create fails with this code

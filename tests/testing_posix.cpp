@@ -1,9 +1,12 @@
-// The temporary folder and file helpers with POSIX calls.
+// The test helpers with POSIX calls.
 
 #include <iconv.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -45,6 +48,8 @@ void WriteFile(const std::string& path, std::string_view bytes) {
   if (!out) throw std::runtime_error("cannot write " + path);
 }
 
+bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream s;
@@ -62,6 +67,32 @@ int OpenFdCount() {
   }
   return count;
 }
+
+bool MakeFolderLink(const std::string& target, const std::string& at) {
+  return symlink(target.c_str(), at.c_str()) == 0;
+}
+
+bool NothingHolds(const std::string& path) {
+  std::error_code error;
+  const fs::path real = fs::canonical(path, error);
+  if (error) return false;
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+    const fs::path open = fs::read_symlink(entry.path(), error);
+    if (!error && open == real) return false;
+  }
+  return true;
+}
+
+void SetFileSize(const std::string& path, std::uint64_t size) {
+  if (truncate(path.c_str(), static_cast<off_t>(size)) != 0) {
+    throw std::runtime_error("truncate " + path);
+  }
+}
+
+std::string MissingReason() { return std::strerror(ENOENT); }
+std::string NotAFolderReason() { return std::strerror(ENOTDIR); }
+
+bool EndedByClosedPipe(const ProcessResult& r) { return r.signal == SIGPIPE; }
 
 bool StrictUtf8(const std::string& text) {
   iconv_t cd = iconv_open("UTF-32LE", "UTF-8");

@@ -249,6 +249,10 @@ void WriteFile(const std::string& path, std::string_view bytes) {
   if (!ok) throw std::runtime_error("cannot write " + path);
 }
 
+bool Exists(const std::string& path) {
+  return GetFileAttributesW(Native(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
 std::string ReadFile(const std::string& path) {
   const HANDLE h = CreateFileW(Native(path).c_str(), GENERIC_READ,
                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -313,6 +317,28 @@ bool MakeFolderLink(const std::string& target, const std::string& at) {
   }
   return MakeJunction(full_target, native_at) && IsReparsePoint(native_at);
 }
+
+int OpenFdCount() {
+  DWORD count = 0;
+  GetProcessHandleCount(GetCurrentProcess(), &count);
+  return static_cast<int>(count);
+}
+
+void SetFileSize(const std::string& path, std::uint64_t size) {
+  const HANDLE h = CreateFileW(Native(path).c_str(), GENERIC_WRITE, 0, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) throw std::runtime_error("open " + path);
+  LARGE_INTEGER at;
+  at.QuadPart = static_cast<LONGLONG>(size);
+  const bool ok = SetFilePointerEx(h, at, nullptr, FILE_BEGIN) && SetEndOfFile(h);
+  CloseHandle(h);
+  if (!ok) throw std::runtime_error("set the size of " + path);
+}
+
+std::string MissingReason() { return favorites::SystemMessage(ERROR_FILE_NOT_FOUND); }
+std::string NotAFolderReason() { return favorites::SystemMessage(ERROR_DIRECTORY); }
+
+bool EndedByClosedPipe(const ProcessResult& r) { return r.exit_code == 141; }
 
 std::string FromBuildMachine(const std::string& path) {
   if (!UnderWine() || path.empty() || path[0] != '/') return path;

@@ -1,4 +1,4 @@
-// Test helpers of the Windows build: attributes, links, handles held by
+// Test helpers of the Windows build alone: attributes, handles held by
 // another process, and wine's view of the build machine's paths.
 #ifndef PINDREL_TESTS_TESTING_WIN32_H_
 #define PINDREL_TESTS_TESTING_WIN32_H_
@@ -19,21 +19,9 @@ std::wstring QuoteArgument(const std::wstring& arg);
 // `path` as the W functions take it (favorites::Win32Path).
 std::wstring Native(const std::string& path);
 
-// True when nothing has `path` open any more: an open that shares nothing
-// succeeds only then. Wine 8's GetProcessHandleCount always says 0, so a
-// leaked handle is found this way.
-bool NothingHolds(const std::string& path);
-
 // Sets the attributes (FILE_ATTRIBUTE_*) of `path`; false if it cannot.
 // Wine on Linux keeps them in the file's user.DOSATTRIB extended attribute.
 bool SetAttributes(const std::string& path, DWORD attributes);
-
-// Makes `at` a link to the folder `target` (a path relative to the folder
-// of `at`, with "/", or an absolute one): a symbolic link or, failing that,
-// a junction; under wine, whose Win32 calls make neither, a symbolic link of
-// the host system, which wine shows as a reparse point. Returns false when
-// none can be made here.
-bool MakeFolderLink(const std::string& target, const std::string& at);
 
 // Another process that holds the file or folder `path` open for reading
 // and shares it for reading only (`exclusive`: not at all), so that nobody

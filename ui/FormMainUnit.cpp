@@ -15,7 +15,7 @@
 #include <QTextCursor>
 
 #include "defaults.h"
-#include "native_string.h"
+#include "ui_text.h"
 #include "output_file.h"
 #include "scan_dir.h"
 #include "speed_button.h"
@@ -186,34 +186,49 @@ void TFormMain::BuildControls() {
   layout->addWidget(Memo, 1);
 
   const QFont text_font = SansSerif(13);
-  auto place = [&](QWidget* w, int left, int top, int width, int height) {
-    w->setGeometry(left, top, width, height);
+  auto place = [&](QWidget* w, const QRect& rect) {
+    w->setGeometry(rect);
     w->setFont(text_font);
   };
-  Label1 = new QLabel(Text(form::kFavDirLabel), LeftPanel);
-  place(Label1, 8, 18, 114, 16);
-  Label1->adjustSize();
-  EDir = new QLineEdit(LeftPanel);
-  place(EDir, 8, 40, 137, 24);
-  SBDir = new SpeedButton(":/glyphs/folder.bmp", LeftPanel);
-  place(SBDir, 147, 40, 25, 25);
-  SBDir->setToolTip(Text(form::kFavDirHint));
+  // The panel's two path rows: a label that sizes itself to its caption,
+  // the edit box, and the picker's speed button beside it.
+  const struct {
+    QLabel** label;
+    QLineEdit** edit;
+    SpeedButton** button;
+    std::string_view caption;
+    QRect label_rect;
+    int top;  // of the edit box and the button
+    const char* glyph;
+    std::string_view hint;
+  } kPathRows[] = {
+      {&Label1, &EDir, &SBDir, form::kFavDirLabel, {8, 18, 114, 16}, 40,
+       ":/glyphs/folder.bmp", form::kFavDirHint},
+      {&Label2, &EHTMLFile, &SBFile, form::kOutputFileLabel, {8, 76, 61, 16}, 96,
+       ":/glyphs/disk.bmp", form::kOutputFileHint},
+  };
+  for (const auto& row : kPathRows) {
+    QLabel* label = *row.label = new QLabel(Text(row.caption), LeftPanel);
+    place(label, row.label_rect);
+    label->adjustSize();
+    place(*row.edit = new QLineEdit(LeftPanel), {8, row.top, 137, 24});
+    SpeedButton* button = *row.button = new SpeedButton(row.glyph, LeftPanel);
+    place(button, {147, row.top, 25, 25});
+    button->setToolTip(Text(row.hint));
+  }
 
-  Label2 = new QLabel(Text(form::kOutputFileLabel), LeftPanel);
-  place(Label2, 8, 76, 61, 16);
-  Label2->adjustSize();
-  EHTMLFile = new QLineEdit(LeftPanel);
-  place(EHTMLFile, 8, 96, 137, 24);
-  SBFile = new SpeedButton(":/glyphs/disk.bmp", LeftPanel);
-  place(SBFile, 147, 96, 25, 25);
-  SBFile->setToolTip(Text(form::kOutputFileHint));
-
-  BtnScan = new QPushButton(Text(form::kScanCaption), LeftPanel);
-  place(BtnScan, 8, 172, 78, 26);
-  BtnScan->setToolTip(Text(form::kScanHint));
-  BtnGenerate = new QPushButton(Text(form::kGenerateCaption), LeftPanel);
-  place(BtnGenerate, 94, 172, 78, 26);
-  BtnGenerate->setToolTip(Text(form::kGenerateHint));
+  const struct {
+    QPushButton** button;
+    std::string_view caption;
+    int left;
+    std::string_view hint;
+  } kPushButtons[] = {{&BtnScan, form::kScanCaption, 8, form::kScanHint},
+                      {&BtnGenerate, form::kGenerateCaption, 94, form::kGenerateHint}};
+  for (const auto& b : kPushButtons) {
+    QPushButton* button = *b.button = new QPushButton(Text(b.caption), LeftPanel);
+    place(button, {b.left, 172, 78, 26});
+    button->setToolTip(Text(b.hint));
+  }
   auto* focus_style = new FocusRectStyle();
   focus_style->setParent(this);
   BtnScan->setStyle(focus_style);
@@ -289,17 +304,14 @@ void TFormMain::EDirChange() { FavDir = Native(EDir->text()); }
 void TFormMain::EHTMLFileChange() { HTMLFileName = Native(EHTMLFile->text()); }
 
 void TFormMain::SBDirClick() {
-  BrowseDirDlg->Selection = FavDir;
-  if (!BrowseDirDlg->Execute()) return;
-  FavDir = BrowseDirDlg->Selection;
-  EDir->setText(Shown(FavDir));
+  form::PickFolder(*BrowseDirDlg, FavDir,
+                   [this](const std::string& path) { EDir->setText(Shown(path)); });
 }
 
 void TFormMain::SBFileClick() {
-  SaveDlg->FileName = HTMLFileName;
-  if (!SaveDlg->Execute()) return;
-  HTMLFileName = SaveDlg->FileName;
-  EHTMLFile->setText(Shown(HTMLFileName));
+  form::PickFile(*SaveDlg, HTMLFileName, [this](const std::string& path) {
+    EHTMLFile->setText(Shown(path));
+  });
 }
 
 void TFormMain::BtnScanClick() {

@@ -10,7 +10,7 @@
 #include <QWidget>
 #include <QWindow>
 
-#include "native_string.h"
+#include "ui_text.h"
 #include "texts.h"
 
 namespace {

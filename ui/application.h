@@ -4,17 +4,11 @@
 #define PINDREL_UI_APPLICATION_H_
 
 #include <QIcon>
-#include <QString>
 #include <string_view>
 
 #include "handlers.h"
 
 class QWidget;
-
-// One of the windows' own texts (form/texts.h) as Qt takes it.
-inline QString Text(std::string_view utf8) {
-  return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-}
 
 // The program's icon, in every size shipped with it (16 to 256 pixels).
 QIcon ApplicationIcon();

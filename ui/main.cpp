@@ -16,6 +16,7 @@
 #include "application.h"
 #include "command_line.h"
 #include "texts.h"
+#include "ui_text.h"
 
 namespace {
 

@@ -7,9 +7,8 @@
 #include <QSettings>
 #include <QStringList>
 
-#include "application.h"
-#include "native_string.h"
 #include "texts.h"
+#include "ui_text.h"
 
 namespace {
 

@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "code_page.h"
 #include "control_ids.h"
 #include "defaults.h"
 #include "output_file.h"
 #include "pickers.h"
 #include "scan_dir.h"
 #include "texts.h"
+#include "ui_text.h"
 #include "win32_text.h"
 
 TFormMain* FormMain = nullptr;
@@ -146,7 +146,7 @@ class MemoLines : public favorites::ListingSink {
 
   void AppendLine(std::string_view line) override {
     // Code-page bytes show as their characters, as on the page.
-    pending_ += favorites::Widen(favorites::AnsiCodePage::Default().ToUtf8(line));
+    pending_ += ShownText(line);
     pending_ += L"\r\n";
     if (pending_.size() >= kBatchChars) Flush();
   }
@@ -494,17 +494,14 @@ void TFormMain::EDirChange() { FavDir = WindowTextUtf8(EDir); }
 void TFormMain::EHTMLFileChange() { HTMLFileName = WindowTextUtf8(EHTMLFile); }
 
 void TFormMain::SBDirClick() {
-  BrowseDirDlg->Selection = FavDir;
-  if (!BrowseDirDlg->Execute()) return;
-  FavDir = BrowseDirDlg->Selection;
-  SetWindowTextUtf8(EDir, FavDir);
+  form::PickFolder(*BrowseDirDlg, FavDir,
+                   [this](const std::string& path) { SetWindowTextUtf8(EDir, path); });
 }
 
 void TFormMain::SBFileClick() {
-  SaveDlg->FileName = HTMLFileName;
-  if (!SaveDlg->Execute()) return;
-  HTMLFileName = SaveDlg->FileName;
-  SetWindowTextUtf8(EHTMLFile, HTMLFileName);
+  form::PickFile(*SaveDlg, HTMLFileName, [this](const std::string& path) {
+    SetWindowTextUtf8(EHTMLFile, path);
+  });
 }
 
 void TFormMain::BtnScanClick() {

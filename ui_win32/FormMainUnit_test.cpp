@@ -22,8 +22,9 @@
 #include "fake_pickers.h"
 #include "testing.h"
 #include "testing_win32.h"
-#include "win32_test_util.h"
+#include "ui_text.h"
 #include "win32_text.h"
+#include "window_testing_win32.h"
 
 namespace {
 
@@ -565,7 +566,7 @@ TEST(ApplicationWindow, OwnsTheWindowAndStandsForItOnTheTaskBar) {
     EnableWindow(form.Handle(), TRUE);
     PostMessageW(app.Handle(), WM_CLOSE, 0, 0);
   });
-  EXPECT_EQ(app.Run(form, SW_SHOWNORMAL), 0);
+  EXPECT_EQ(app.Run(form.Handle(), SW_SHOWNORMAL), 0);
   KillTimer(nullptr, timer);
   EXPECT_TRUE(seen);
   EXPECT_EQ(form.Handle(), nullptr);

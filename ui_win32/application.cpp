@@ -4,10 +4,9 @@
 
 #include <stdexcept>
 
-#include "FormMainUnit.h"
-#include "code_page.h"
 #include "control_ids.h"
 #include "texts.h"
+#include "ui_text.h"
 #include "win32_text.h"
 
 namespace {
@@ -50,8 +49,7 @@ LRESULT CALLBACK CentreBoxHook(int code, WPARAM wparam, LPARAM lparam) {
 
 void ShowBox(HWND owner, std::string_view caption, std::string_view text, UINT icon) {
   // Names and URLs in a message are shown as the listing shows them.
-  const std::wstring shown =
-      favorites::Widen(favorites::AnsiCodePage::Default().ToUtf8(text));
+  const std::wstring shown = ShownText(text);
   centre_hook = SetWindowsHookExW(WH_CBT, CentreBoxHook, nullptr, GetCurrentThreadId());
   // Modal for the thread's windows when there is no owner, as for the owner
   // when there is one.
@@ -95,20 +93,6 @@ void CentreOnScreen(HWND window) {
                top - (visible.top - rect.top), 0, 0,
                SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
-
-std::string WindowTextUtf8(HWND window) {
-  const int length = GetWindowTextLengthW(window);
-  std::wstring text(static_cast<size_t>(length) + 1, L'\0');
-  const int got = GetWindowTextW(window, text.data(), length + 1);
-  text.resize(static_cast<size_t>(got > 0 ? got : 0));
-  return favorites::Narrow(text);
-}
-
-void SetWindowTextUtf8(HWND window, std::string_view utf8) {
-  SetWindowTextW(window, favorites::Widen(utf8).c_str());
-}
-
-std::wstring Text(std::string_view utf8) { return favorites::Widen(utf8); }
 
 void AppMessages::ShowInformation(std::string_view text) {
   ShowBox(owner_, form::kInformationCaption, text, MB_ICONINFORMATION);
@@ -212,8 +196,8 @@ void Application::ProcessMessage(HWND form, MSG& msg) {
   DispatchMessageW(&msg);
 }
 
-int Application::Run(TFormMain& form, int show) {
-  form_ = form.Handle();
+int Application::Run(HWND form, int show) {
+  form_ = form;
   if (form_ == nullptr) return 1;
   ShowWindow(handle_, SW_SHOWNOACTIVATE);
   const bool minimised = show == SW_SHOWMINIMIZED || show == SW_MINIMIZE ||
@@ -222,7 +206,7 @@ int Application::Run(TFormMain& form, int show) {
   SetForegroundWindow(form_);
   if (minimised) SendMessageW(handle_, WM_SYSCOMMAND, SC_MINIMIZE, 0);
   MSG msg;
-  while (GetMessageW(&msg, nullptr, 0, 0) > 0) ProcessMessage(form.Handle(), msg);
+  while (GetMessageW(&msg, nullptr, 0, 0) > 0) ProcessMessage(IsWindow(form) ? form : nullptr, msg);
   form_ = nullptr;
   return msg.message == WM_QUIT ? static_cast<int>(msg.wParam) : 0;
 }

@@ -1,6 +1,6 @@
 // The application's side of the Windows window: its hidden owner window on
-// the task bar, the message loop, the message boxes, the busy cursor,
-// placing windows in the middle of the screen, and the system's text.
+// the task bar, the message loop, the message boxes, the busy cursor
+// and placing windows in the middle of the screen.
 #ifndef PINDREL_UI_WIN32_APPLICATION_H_
 #define PINDREL_UI_WIN32_APPLICATION_H_
 
@@ -10,8 +10,6 @@
 #include <string_view>
 
 #include "handlers.h"
-
-class TFormMain;
 
 // `pixels` at 96 dpi, in pixels at `dpi` (rounded to the nearest).
 int Scale(int pixels, UINT dpi);
@@ -24,19 +22,11 @@ RECT WorkArea(HWND window);
 // monitor it is on. The gaps on either side differ by at most one pixel.
 void CentreOnScreen(HWND window);
 
-// A window's whole text as UTF-8, and back.
-std::string WindowTextUtf8(HWND window);
-void SetWindowTextUtf8(HWND window, std::string_view utf8);
-
-// One of the windows' own texts (form/texts.h) as the W functions take it.
-std::wstring Text(std::string_view utf8);
-
 // The system's message boxes (MessageBoxW) over `owner`, modal for it,
 // centred on the screen, each with one OK button that Enter and Esc close.
 class AppMessages : public form::MessageDisplay {
  public:
   explicit AppMessages(HWND owner = nullptr) : owner_(owner) {}
-  void set_owner(HWND owner) { owner_ = owner; }
   void ShowInformation(std::string_view text) override;
   void ShowError(std::string_view text) override;
 
@@ -70,11 +60,11 @@ class Application {
 
   HWND Handle() const { return handle_; }
 
-  // Shows `form` (made with this application's window as its owner) as
-  // `show` asks (the program's nCmdShow), puts it in front, and dispatches
-  // every message, through ProcessMessage, until the window is closed.
-  // Returns the program's exit code.
-  int Run(TFormMain& form, int show);
+  // Shows the main window `form` (made with this application's window as
+  // its owner) as `show` asks (the program's nCmdShow), puts it in front,
+  // and dispatches every message, through ProcessMessage, until the window
+  // is closed. Returns the program's exit code, 1 for no window.
+  int Run(HWND form, int show);
 
   // One message of the loop: keys for `form` and its controls go through
   // the dialog manager (IsDialogMessageW: Tab and Shift+Tab move the focus,

@@ -22,7 +22,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
     parts.ends_program = true;
     TFormMain form(std::move(parts));
     FormMain = &form;
-    return application.Run(form, show);
+    return application.Run(form.Handle(), show);
   } catch (const std::exception& e) {
     // Only a window that cannot be made at all ends up here.
     AppMessages().ShowError(form::ErrorText(e.what()));

@@ -10,6 +10,7 @@
 #include "application.h"
 #include "defaults.h"
 #include "texts.h"
+#include "ui_text.h"
 #include "win32_text.h"
 
 namespace {

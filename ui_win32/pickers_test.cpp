@@ -14,8 +14,9 @@
 #include "application.h"
 #include "code_page.h"
 #include "testing.h"
-#include "win32_test_util.h"
+#include "ui_text.h"
 #include "win32_text.h"
+#include "window_testing_win32.h"
 
 namespace {
 

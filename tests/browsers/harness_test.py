@@ -18,7 +18,12 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import bookmarks  # noqa: E402
+import browser_run  # noqa: E402
+import browser_url  # noqa: E402
+import chromium  # noqa: E402
+import firefox  # noqa: E402
 import roundtrip  # noqa: E402
+import trees  # noqa: E402
 
 
 def link(title, url):
@@ -75,7 +80,7 @@ class BrowserUrlTest(unittest.TestCase):
         ]
         for url, browsers, want in cases:
             for browser in browsers:
-                self.assertEqual(want, bookmarks.browser_url(url, browser),
+                self.assertEqual(want, browser_url.browser_url(url, browser),
                                  f"{url} in {browser}")
 
 
@@ -96,7 +101,7 @@ class CompareTest(unittest.TestCase):
                       link("a2", "https://example.com/a2")),
                folder("B", link("b1", "https://example.com/b1")),
                link("top", "https://example.com/?q=%22x%22")]
-        self.assertEqual([], bookmarks.compare(self.TREE, got, "firefox"))
+        self.assertEqual([], trees.compare(self.TREE, got, "firefox"))
 
     def test_each_kind_of_difference_is_named(self):
         deep = link("deep", "https://example.com/deep")
@@ -154,7 +159,7 @@ class CompareTest(unittest.TestCase):
               "position 4"]),
         ]
         for name, got, want in cases:
-            self.assertEqual(want, bookmarks.compare(self.TREE, got), name)
+            self.assertEqual(want, trees.compare(self.TREE, got), name)
 
     def test_one_link_missing_from_a_long_list_is_one_difference(self):
         expected = [link(f"n{i}", f"https://example.com/{i}")
@@ -162,16 +167,16 @@ class CompareTest(unittest.TestCase):
         got = expected[:1500] + expected[1501:]
         self.assertEqual(
             ["missing: link 'n1500' <https://example.com/1500> in / at "
-             "position 1501"], bookmarks.compare(expected, got))
+             "position 1501"], trees.compare(expected, got))
 
     def test_items_outside_the_imported_tree_are_reported(self):
-        imported = bookmarks.Imported(
+        imported = browser_run.Imported(
             "firefox", [link("a", "https://a/")],
             {"toolbar": [link("b", "https://b/")]}, 1.0, "/nowhere")
         self.assertEqual(
             ["unexpected: link 'b' <https://b/> in the browser's toolbar "
              "root, outside the imported tree"],
-            bookmarks.check(imported, [link("a", "https://a/")]))
+            trees.check(imported, [link("a", "https://a/")]))
 
 
 class ExpectedTreeTest(unittest.TestCase):
@@ -208,7 +213,7 @@ class ExpectedTreeTest(unittest.TestCase):
 def _browsers_missing():
     if os.environ.get("PINDREL_NO_BROWSERS"):
         return "PINDREL_NO_BROWSERS is set"
-    for program in (bookmarks.FIREFOX, bookmarks.CHROMIUM, "unshare"):
+    for program in (firefox.FIREFOX, chromium.CHROMIUM, "unshare"):
         if not shutil.which(program):
             return f"{program} is not installed"
     return None
@@ -217,17 +222,17 @@ def _browsers_missing():
 def _our_children():
     me = os.getpid()
     return sorted(pid for pid, (ppid, _, _) in
-                  bookmarks._process_table().items() if ppid == me)
+                  browser_run.process_table().items() if ppid == me)
 
 
 @unittest.skipIf(_browsers_missing(), _browsers_missing())
 class BrowserImportTest(unittest.TestCase):
     def setUp(self):
         self.work = tempfile.mkdtemp(prefix="pindrel-harness-test-")
-        self.expected = bookmarks.load_tree(os.path.join(HERE, "fixture.json"))
+        self.expected = trees.load_tree(os.path.join(HERE, "fixture.json"))
 
     def tearDown(self):
-        bookmarks.remove_work(self.work)
+        browser_run.remove_work(self.work)
 
     def imported(self, browser, name):
         result = bookmarks.IMPORTERS[browser](os.path.join(HERE, name),
@@ -239,8 +244,8 @@ class BrowserImportTest(unittest.TestCase):
         for browser in ("firefox", "chromium"):
             with self.subTest(browser=browser):
                 result = self.imported(browser, "fixture.html")
-                self.assertEqual([], bookmarks.check(result, self.expected))
-                self.assertEqual(13, bookmarks.count_links(result.tree))
+                self.assertEqual([], trees.check(result, self.expected))
+                self.assertEqual(13, trees.count_links(result.tree))
 
     def test_planted_faults_are_each_reported(self):
         # faulty.html is fixture.html with the faults of a careless
@@ -274,7 +279,7 @@ class BrowserImportTest(unittest.TestCase):
             with self.subTest(browser=browser):
                 result = self.imported(browser, "faulty.html")
                 self.assertCountEqual(want[browser],
-                                      bookmarks.check(result, self.expected))
+                                      trees.check(result, self.expected))
 
     def test_an_import_that_never_ends_fails_in_time_and_leaves_nothing(self):
         # A file without one bookmark changes nothing in Chromium, which
@@ -283,10 +288,10 @@ class BrowserImportTest(unittest.TestCase):
         with open(empty, "w", encoding="utf-8") as f:
             f.write("<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<DL><p>\n</DL><p>\n")
         with self.assertRaisesRegex(
-                bookmarks.ImportFailed,
+                browser_run.ImportFailed,
                 r"no end of the bookmarks import within 8 s \(Chromium "
                 r"writes .*Bookmarks only once an import has added something"):
-            bookmarks.import_chromium(empty, work=self.work, timeout=8)
+            chromium.import_chromium(empty, work=self.work, timeout=8)
         self.assertEqual([], _our_children())
 
 

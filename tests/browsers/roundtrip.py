@@ -9,7 +9,7 @@ The first form writes a favorites tree of .url files with tricky names and
 URLs (and N more generated shortcuts), works out the tree each browser must
 end up with, runs `pindrel-cli export`, imports the file into each browser
 and compares. The second checks a given bookmarks file against a tree in
-normal form (see bookmarks.py). Every difference is reported; the exit
+normal form (see trees.py). Every difference is reported; the exit
 status is 0 when both browsers hold exactly the expected tree, 1 otherwise.
 
 --repeat R imports R times into each browser and prints each time taken.
@@ -25,6 +25,8 @@ import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import bookmarks  # noqa: E402
+import browser_run  # noqa: E402
+import trees  # noqa: E402
 
 
 class Shortcut:
@@ -183,7 +185,7 @@ def expected_tree(tree):
     `tree`: subfolders first, then shortcuts, each in sorted order; folders
     whose names begin with "." skipped; shortcuts without a URL left out,
     and so folders with no exported shortcut anywhere below."""
-    names = sorted(tree, key=bookmarks.sort_key)
+    names = sorted(tree, key=trees.sort_key)
     nodes = []
     for name in names:
         entry = tree[name]
@@ -220,14 +222,14 @@ def run_browser(name, bookmarks_html, expected, work, repeat, shown):
     for run in range(repeat):
         imported = bookmarks.IMPORTERS[name](bookmarks_html, work=work)
         seconds.append(imported.seconds)
-        found = bookmarks.check(imported, expected)
+        found = trees.check(imported, expected)
         if found and not report:
             report = found
             with open(os.path.join(work, f"differences-{name}.txt"), "w",
                       encoding="utf-8") as f:
                 f.write("\n".join(found) + "\n")
         else:
-            bookmarks.remove_work(imported.work)
+            browser_run.remove_work(imported.work)
     times = ", ".join(f"{s:.1f}" for s in seconds)
     if repeat > 1:
         summary = (f"min {min(seconds):.1f}, median "
@@ -243,7 +245,7 @@ def run_browser(name, bookmarks_html, expected, work, repeat, shown):
             print(f"  ... and {len(report) - shown} more, all in "
                   f"{os.path.join(work, f'differences-{name}.txt')}")
     else:
-        links = bookmarks.count_links(expected)
+        links = trees.count_links(expected)
         print(f"{name}: all {links} links and their folders arrived whole")
     return report
 
@@ -283,7 +285,7 @@ def main(argv=None):
     work = tempfile.mkdtemp(prefix="pindrel-roundtrip-", dir=args.work)
     if args.file:
         bookmarks_html = os.path.abspath(args.file)
-        expected = bookmarks.load_tree(args.expect)
+        expected = trees.load_tree(args.expect)
     else:
         tree = tricky_tree()
         if args.shortcuts:
@@ -291,7 +293,7 @@ def main(argv=None):
         favorites = os.path.join(work, "favorites")
         write_tree(tree, favorites)
         expected = expected_tree(tree)
-        bookmarks.save_tree(expected, os.path.join(work, "expected.json"))
+        trees.save_tree(expected, os.path.join(work, "expected.json"))
         bookmarks_html = os.path.join(work, "bookmarks.html")
         export(os.path.abspath(args.cli), favorites, bookmarks_html, work)
 
@@ -301,13 +303,13 @@ def main(argv=None):
             if run_browser(name, bookmarks_html, expected, work, args.repeat,
                            args.shown):
                 failed = True
-        except bookmarks.ImportFailed as e:
+        except browser_run.ImportFailed as e:
             print(f"{name}: import failed: {e}")
             failed = True
     if failed or args.keep:
         print(f"files of this run kept in {work}")
     else:
-        bookmarks.remove_work(work)
+        browser_run.remove_work(work)
     return 1 if failed else 0
 
 

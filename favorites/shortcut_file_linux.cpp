@@ -1,4 +1,4 @@
-// Reads a shortcut file's bytes with POSIX calls.
+// Reads a shortcut file's bytes, and its times with statx (Linux).
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,6 +1,8 @@
-// Where the window's texts meet the core's byte strings.
-#ifndef PINDREL_UI_NATIVE_STRING_H_
-#define PINDREL_UI_NATIVE_STRING_H_
+// Where the window's texts meet the core's strings, both ways: paths as the
+// file system's bytes, and text to show (the windows' own texts, and names
+// and URLs through the code page).
+#ifndef PINDREL_UI_UI_TEXT_H_
+#define PINDREL_UI_UI_TEXT_H_
 
 #include <QFile>
 #include <QString>
@@ -22,12 +24,16 @@ inline QString Shown(std::string_view bytes) {
       QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
 }
 
+// One of the windows' own texts (form/texts.h), UTF-8, as Qt takes it.
+inline QString Text(std::string_view utf8) {
+  return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
 // A listing line or a message to show: names and URLs as UTF-8, a byte that
 // is not UTF-8 taken as a character of the Windows code page it most likely
 // came from, as the page writes it.
 inline QString ShownText(std::string_view bytes) {
-  const std::string utf8 = favorites::AnsiCodePage::Default().ToUtf8(bytes);
-  return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+  return Text(favorites::AnsiCodePage::Default().ToUtf8(bytes));
 }
 
-#endif  // PINDREL_UI_NATIVE_STRING_H_
+#endif  // PINDREL_UI_UI_TEXT_H_

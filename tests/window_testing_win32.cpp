@@ -1,4 +1,4 @@
-#include "win32_test_util.h"
+#include "window_testing_win32.h"
 
 #include <cstdint>
 #include <map>

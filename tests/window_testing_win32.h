@@ -1,7 +1,7 @@
 // Helpers of the window's tests: the message loop, keys, pictures and
 // places of controls, and work to do from inside a modal loop.
-#ifndef PINDREL_UI_WIN32_WIN32_TEST_UTIL_H_
-#define PINDREL_UI_WIN32_WIN32_TEST_UTIL_H_
+#ifndef PINDREL_TESTS_WINDOW_TESTING_WIN32_H_
+#define PINDREL_TESTS_WINDOW_TESTING_WIN32_H_
 
 #include <windows.h>
 
@@ -65,4 +65,4 @@ std::vector<HWND> ThreadDialogs();
 
 }  // namespace win32_test
 
-#endif  // PINDREL_UI_WIN32_WIN32_TEST_UTIL_H_
+#endif  // PINDREL_TESTS_WINDOW_TESTING_WIN32_H_
