@@ -115,13 +115,10 @@ std::unordered_map<std::string, StoredResult> ReadResults(const std::string& pat
 }
 
 ResultsLog::ResultsLog(const std::string& path, std::string_view existing)
-    : path_(path) {
-  if (existing.empty()) {
-    lead_ = kResultsHeader;
-  } else if (existing.back() != '\n') {
-    lead_ = "\n";
-  }
-}
+    : path_(path),
+      lead_(existing.empty()             ? kResultsHeader
+            : existing.back() != '\n'   ? std::string_view("\n")
+                                        : std::string_view()) {}
 
 void ResultsLog::Append(std::string_view url, const LinkResult& result,
                         long long checked) {

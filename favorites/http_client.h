@@ -27,13 +27,13 @@ enum class HttpFailure {
 };
 
 struct HttpRequest {
-  unsigned long id = 0;  // the caller's own, handed back with the answer
+  size_t id = 0;  // the caller's own, handed back with the answer
   HttpMethod method = HttpMethod::kHead;
   std::string url;       // absolute http: or https: URL
 };
 
 struct HttpAnswer {
-  unsigned long id = 0;
+  size_t id = 0;
   HttpFailure failure = HttpFailure::kNone;
   int status = 0;            // when failure is kNone
   std::string location;      // the Location header as sent, or ""

@@ -19,7 +19,7 @@ namespace {
 struct Transfer {
   CURL* easy = nullptr;
   const HttpSettings* settings = nullptr;
-  unsigned long id = 0;
+  size_t id = 0;
   std::string location, retry_after;
   size_t header_bytes = 0, body_bytes = 0;
   bool header_overflow = false;  // more headers than the bound

@@ -1,7 +1,9 @@
 // The HTTP client over WinHTTP, the system's own: each request runs the
 // synchronous calls on a thread of its own and posts its answer to a queue
 // that Wait() reads. Redirects, cookies and automatic logon are switched off
-// per request; the proxy is the system's.
+// per request; the proxy is the system's. A request that outlives its
+// timeouts is given up: its handle is closed, and its thread left to end
+// on its own, holding only what it shares with the client.
 
 #include <windows.h>
 #include <winhttp.h>
@@ -29,7 +31,7 @@ namespace {
 
 // Closes a WinHTTP handle when it goes.
 struct Handle {
-  explicit Handle(HINTERNET h = nullptr) : h(h) {}
+  explicit Handle(HINTERNET handle = nullptr) : h(handle) {}
   ~Handle() {
     if (h != nullptr) WinHttpCloseHandle(h);
   }
@@ -40,11 +42,17 @@ struct Handle {
 
 HttpFailure FailureOf(DWORD error) {
   switch (error) {
+    // Wine passes some socket errors on as they are.
     case ERROR_WINHTTP_NAME_NOT_RESOLVED:
+    case WSAHOST_NOT_FOUND:
       return HttpFailure::kNoHost;
     case ERROR_WINHTTP_CANNOT_CONNECT:
+    case WSAECONNREFUSED:
+    case WSAENETUNREACH:
+    case WSAEHOSTUNREACH:
       return HttpFailure::kUnreachable;
     case ERROR_WINHTTP_TIMEOUT:
+    case WSAETIMEDOUT:
       return HttpFailure::kTimeout;
     case ERROR_WINHTTP_SECURE_FAILURE:
     case ERROR_WINHTTP_SECURE_CERT_DATE_INVALID:
@@ -58,6 +66,8 @@ HttpFailure FailureOf(DWORD error) {
     case ERROR_WINHTTP_CLIENT_AUTH_CERT_NEEDED:
       return HttpFailure::kTls;
     case ERROR_WINHTTP_CONNECTION_ERROR:
+    case WSAECONNRESET:
+    case WSAECONNABORTED:
       return HttpFailure::kDropped;
     default:
       return HttpFailure::kMalformed;
@@ -79,57 +89,209 @@ std::string Header(HINTERNET request, const wchar_t* name) {
   return Narrow(value);
 }
 
+// The request handle of a running request, which the client's thread
+// closes to cut the request short.
+struct Slot {
+  std::mutex mutex;
+  HINTERNET request = nullptr;
+  bool abandoned = false;
+};
+
+// Closing the handle makes the call that waits on it fail.
+void Abandon(Slot& slot) {
+  std::lock_guard<std::mutex> lock(slot.mutex);
+  slot.abandoned = true;
+  if (slot.request != nullptr) WinHttpCloseHandle(slot.request);
+  slot.request = nullptr;
+}
+
+// The request handle, owned through its slot.
+class SlotHandle {
+ public:
+  explicit SlotHandle(Slot& slot) : slot_(slot) {}
+  ~SlotHandle() {
+    std::lock_guard<std::mutex> lock(slot_.mutex);
+    if (slot_.request != nullptr) WinHttpCloseHandle(slot_.request);
+    slot_.request = nullptr;
+  }
+  SlotHandle(const SlotHandle&) = delete;
+  SlotHandle& operator=(const SlotHandle&) = delete;
+  // False (and `h` closed) when the request was given up on already.
+  bool Set(HINTERNET h) {
+    std::lock_guard<std::mutex> lock(slot_.mutex);
+    if (slot_.abandoned) {
+      WinHttpCloseHandle(h);
+      return false;
+    }
+    slot_.request = h;
+    return true;
+  }
+
+ private:
+  Slot& slot_;
+};
+
+// What the client and its requests' threads share: the session and the
+// queue of answers.
+struct Shared {
+  HttpSettings settings;
+  Handle session;
+  std::mutex mutex;
+  std::condition_variable ready;
+  std::deque<std::pair<unsigned long, HttpAnswer>> done;
+};
+
+HttpAnswer Fetch(const Shared& shared, const HttpRequest& request, Slot& slot) {
+  HttpAnswer a;
+  a.id = request.id;
+  auto fail = [&a](DWORD error) {
+    a.failure = FailureOf(error);
+    return a;
+  };
+  std::wstring url = Widen(request.url);
+  if (const size_t hash = url.find(L'#'); hash != std::wstring::npos) url.resize(hash);
+  URL_COMPONENTS parts = {};
+  parts.dwStructSize = sizeof parts;
+  parts.dwHostNameLength = static_cast<DWORD>(-1);
+  parts.dwUrlPathLength = static_cast<DWORD>(-1);
+  parts.dwExtraInfoLength = static_cast<DWORD>(-1);
+  if (!WinHttpCrackUrl(url.c_str(), static_cast<DWORD>(url.size()), 0, &parts)) {
+    return fail(GetLastError());
+  }
+  const std::wstring host(parts.lpszHostName, parts.dwHostNameLength);
+  std::wstring path(parts.lpszUrlPath, parts.dwUrlPathLength);
+  path.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
+  if (path.empty()) path = L"/";
+  Handle connection(WinHttpConnect(shared.session.h, host.c_str(), parts.nPort, 0));
+  if (connection.h == nullptr) return fail(GetLastError());
+  const HINTERNET r = WinHttpOpenRequest(
+      connection.h, request.method == HttpMethod::kHead ? L"HEAD" : L"GET", path.c_str(),
+      nullptr, WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
+      parts.nScheme == INTERNET_SCHEME_HTTPS ? WINHTTP_FLAG_SECURE : 0);
+  if (r == nullptr) return fail(GetLastError());
+  SlotHandle owner(slot);
+  if (!owner.Set(r)) return fail(ERROR_WINHTTP_TIMEOUT);
+  const HttpSettings& settings = shared.settings;
+  const int connect = static_cast<int>(settings.connect_timeout_ms);
+  DWORD whole = static_cast<DWORD>(settings.timeout_ms);
+  WinHttpSetTimeouts(r, connect, connect, static_cast<int>(whole), static_cast<int>(whole));
+  WinHttpSetOption(r, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &whole, sizeof whole);
+  DWORD off = WINHTTP_DISABLE_COOKIES | WINHTTP_DISABLE_REDIRECTS |
+              WINHTTP_DISABLE_AUTHENTICATION;
+  WinHttpSetOption(r, WINHTTP_OPTION_DISABLE_FEATURE, &off, sizeof off);
+  DWORD most_header = static_cast<DWORD>(settings.max_header);
+  WinHttpSetOption(r, WINHTTP_OPTION_MAX_RESPONSE_HEADER_SIZE, &most_header,
+                   sizeof most_header);
+  if (!WinHttpSendRequest(r, WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0,
+                          0, 0) ||
+      !WinHttpReceiveResponse(r, nullptr)) {
+    return fail(GetLastError());
+  }
+  DWORD status = 0;
+  DWORD size = sizeof status;
+  if (!WinHttpQueryHeaders(r, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                           WINHTTP_HEADER_NAME_BY_INDEX, &status, &size,
+                           WINHTTP_NO_HEADER_INDEX) ||
+      status < 100 || status > 999) {
+    a.failure = HttpFailure::kMalformed;
+    return a;
+  }
+  a.status = static_cast<int>(status);
+  a.location = Header(r, L"Location");
+  a.retry_after = Header(r, L"Retry-After");
+  if (request.method == HttpMethod::kGet) {
+    // Read up to the bound, then drop the rest with the connection. A body
+    // cut short leaves the answer as it stands: its status came whole.
+    char block[16 * 1024];
+    size_t total = 0;
+    while (total < settings.max_body) {
+      DWORD n = 0;
+      if (!WinHttpReadData(r, block, sizeof block, &n) || n == 0) break;
+      total += n;
+    }
+  }
+  return a;
+}
+
 class WinHttpClient : public HttpClient {
  public:
-  explicit WinHttpClient(const HttpSettings& settings) : settings_(settings) {
+  explicit WinHttpClient(const HttpSettings& settings)
+      : shared_(std::make_shared<Shared>()) {
     if (!settings.ca_file.empty()) {
       throw std::runtime_error(
           "a certificate file cannot be given on Windows: the system's "
           "certificates are used");
     }
+    shared_->settings = settings;
     const std::wstring agent = Widen(settings.user_agent);
-    session_.h = WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY,
-                             WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
-    if (session_.h == nullptr) {  // before Windows 8.1
-      session_.h = WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
-                               WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
+    HINTERNET& session = shared_->session.h;
+    session = WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY,
+                          WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
+    if (session == nullptr) {  // before Windows 8.1
+      session = WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
+                            WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
     }
-    if (session_.h == nullptr) {
+    if (session == nullptr) {
       throw std::runtime_error("cannot set up WinHTTP: " + SystemMessage(GetLastError()));
     }
     const int connect = static_cast<int>(settings.connect_timeout_ms);
     const int whole = static_cast<int>(settings.timeout_ms);
-    WinHttpSetTimeouts(session_.h, connect, connect, whole, whole);
+    WinHttpSetTimeouts(session, connect, connect, whole, whole);
   }
 
   ~WinHttpClient() override {
-    // Every request ends by its timeouts; wait for them all.
-    for (auto& [id, thread] : threads_) thread.join();
+    // A request still running is cut short; one given up on already may
+    // never end, and is left to itself.
+    for (auto& [key, r] : running_) {
+      Abandon(*r.slot);
+      if (r.given_up) {
+        r.thread.detach();
+      } else {
+        r.thread.join();
+      }
+    }
   }
 
   void Start(const HttpRequest& request) override {
     const unsigned long key = next_key_++;
-    threads_.emplace(key, std::thread([this, request, key] {
-      HttpAnswer answer = Fetch(request);
-      std::lock_guard<std::mutex> lock(mutex_);
-      done_.push_back({key, std::move(answer)});
-      ready_.notify_one();
-    }));
+    Running& r = running_[key];
+    r.slot = std::make_shared<Slot>();
+    r.id = request.id;
+    // WinHTTP's own timeouts end a request first; this catches what they
+    // miss (wine's, for headers that never end).
+    r.deadline = NowMs() + shared_->settings.timeout_ms + 2000;
+    r.thread = std::thread([shared = shared_, request, key, slot = r.slot] {
+      HttpAnswer answer = Fetch(*shared, request, *slot);
+      std::lock_guard<std::mutex> lock(shared->mutex);
+      shared->done.push_back({key, std::move(answer)});
+      shared->ready.notify_one();
+    });
   }
 
   void Wait(long max_wait_ms, std::vector<HttpAnswer>* answers) override {
     std::deque<std::pair<unsigned long, HttpAnswer>> done;
     {
-      std::unique_lock<std::mutex> lock(mutex_);
-      ready_.wait_for(lock, std::chrono::milliseconds(max_wait_ms),
-                      [this] { return !done_.empty(); });
-      done.swap(done_);
+      std::unique_lock<std::mutex> lock(shared_->mutex);
+      shared_->ready.wait_for(lock, std::chrono::milliseconds(max_wait_ms),
+                              [this] { return !shared_->done.empty(); });
+      done.swap(shared_->done);
     }
     for (auto& [key, answer] : done) {
-      const auto it = threads_.find(key);
-      it->second.join();
-      threads_.erase(it);
-      answers->push_back(std::move(answer));
+      const auto it = running_.find(key);
+      it->second.thread.join();
+      // A request given up on has had its answer already.
+      if (!it->second.given_up) answers->push_back(std::move(answer));
+      running_.erase(it);
+    }
+    const long long now = NowMs();
+    for (auto& [key, r] : running_) {
+      if (r.given_up || now < r.deadline) continue;
+      r.given_up = true;
+      Abandon(*r.slot);
+      HttpAnswer timeout;
+      timeout.id = r.id;
+      timeout.failure = HttpFailure::kTimeout;
+      answers->push_back(timeout);
     }
   }
 
@@ -140,79 +302,16 @@ class WinHttpClient : public HttpClient {
   }
 
  private:
-  HttpAnswer Fetch(const HttpRequest& request) {
-    HttpAnswer a;
-    a.id = request.id;
-    auto fail = [&a](DWORD error) {
-      a.failure = FailureOf(error);
-      return a;
-    };
-    std::wstring url = Widen(request.url);
-    if (const size_t hash = url.find(L'#'); hash != std::wstring::npos) url.resize(hash);
-    URL_COMPONENTS parts = {};
-    parts.dwStructSize = sizeof parts;
-    parts.dwHostNameLength = static_cast<DWORD>(-1);
-    parts.dwUrlPathLength = static_cast<DWORD>(-1);
-    parts.dwExtraInfoLength = static_cast<DWORD>(-1);
-    if (!WinHttpCrackUrl(url.c_str(), static_cast<DWORD>(url.size()), 0, &parts)) {
-      return fail(GetLastError());
-    }
-    const std::wstring host(parts.lpszHostName, parts.dwHostNameLength);
-    std::wstring path(parts.lpszUrlPath, parts.dwUrlPathLength);
-    path.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
-    if (path.empty()) path = L"/";
-    Handle connection(WinHttpConnect(session_.h, host.c_str(), parts.nPort, 0));
-    if (connection.h == nullptr) return fail(GetLastError());
-    const bool secure = parts.nScheme == INTERNET_SCHEME_HTTPS;
-    Handle r(WinHttpOpenRequest(connection.h,
-                                request.method == HttpMethod::kHead ? L"HEAD" : L"GET",
-                                path.c_str(), nullptr, WINHTTP_NO_REFERER,
-                                WINHTTP_DEFAULT_ACCEPT_TYPES,
-                                secure ? WINHTTP_FLAG_SECURE : 0));
-    if (r.h == nullptr) return fail(GetLastError());
-    DWORD off = WINHTTP_DISABLE_COOKIES | WINHTTP_DISABLE_REDIRECTS |
-                WINHTTP_DISABLE_AUTHENTICATION;
-    WinHttpSetOption(r.h, WINHTTP_OPTION_DISABLE_FEATURE, &off, sizeof off);
-    DWORD most_header = static_cast<DWORD>(settings_.max_header);
-    WinHttpSetOption(r.h, WINHTTP_OPTION_MAX_RESPONSE_HEADER_SIZE, &most_header,
-                     sizeof most_header);
-    if (!WinHttpSendRequest(r.h, WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA,
-                            0, 0, 0) ||
-        !WinHttpReceiveResponse(r.h, nullptr)) {
-      return fail(GetLastError());
-    }
-    DWORD status = 0;
-    DWORD size = sizeof status;
-    if (!WinHttpQueryHeaders(r.h, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
-                             WINHTTP_HEADER_NAME_BY_INDEX, &status, &size,
-                             WINHTTP_NO_HEADER_INDEX) ||
-        status < 100 || status > 999) {
-      a.failure = HttpFailure::kMalformed;
-      return a;
-    }
-    a.status = static_cast<int>(status);
-    a.location = Header(r.h, L"Location");
-    a.retry_after = Header(r.h, L"Retry-After");
-    if (request.method == HttpMethod::kGet) {
-      // Read up to the bound, then drop the rest with the connection. A
-      // body cut short leaves the answer as it stands: its status came whole.
-      char block[16 * 1024];
-      size_t total = 0;
-      while (total < settings_.max_body) {
-        DWORD n = 0;
-        if (!WinHttpReadData(r.h, block, sizeof block, &n) || n == 0) break;
-        total += n;
-      }
-    }
-    return a;
-  }
+  struct Running {
+    std::thread thread;
+    std::shared_ptr<Slot> slot;
+    size_t id = 0;
+    long long deadline = 0;
+    bool given_up = false;
+  };
 
-  HttpSettings settings_;
-  Handle session_;
-  std::mutex mutex_;
-  std::condition_variable ready_;
-  std::deque<std::pair<unsigned long, HttpAnswer>> done_;
-  std::map<unsigned long, std::thread> threads_;  // touched by Start/Wait only
+  std::shared_ptr<Shared> shared_;
+  std::map<unsigned long, Running> running_;  // touched by Start/Wait only
   unsigned long next_key_ = 0;
 };
 

@@ -87,7 +87,7 @@ TEST_F(Check, EachScriptedBehaviourGetsItsClass) {
       {"ten redirects", server_.Url("/chain/10"), "moved", "200", server_.Url("/chain/0")},
       {"eleven", server_.Url("/chain/11"), "error", "301", server_.Url("/chain/0")},
       {"loop", server_.Url("/loop/a"), "error", "302", server_.Url("/loop/a")},
-      {"deep link to /", server_.Url("/root-only/deep/page"), "home", "200", server_.Url("/")},
+      {"deep link to the root", server_.Url("/root-only/deep/page"), "home", "200", server_.Url("/")},
       {"404", server_.Url("/status/404"), "gone", "404", "-"},
       {"410", server_.Url("/status/410"), "gone", "410", "-"},
       {"500 twice", server_.Url("/status/500"), "error", "500", "-"},
@@ -101,9 +101,10 @@ TEST_F(Check, EachScriptedBehaviourGetsItsClass) {
       {"stall", server_.Url("/stall"), "timeout", "-", "-"},
       {"reset", server_.Url("/reset"), "error", "-", "-"},
       {"endless body", server_.Url("/endless"), "ok", "200", "-"},
-      {"endless headers", server_.Url("/headers"), "error", "-", "-"},
+      {"endless headers", server_.Url("/headers"),
+       pindrel_testing::ClientBoundsHeaders() ? "error" : "timeout", "-", "-"},
       {"not HTTP", server_.Url("/garbage"), "error", "-", "-"},
-      {"to file:", server_.Url("/redirect/302?to=file:///etc/passwd"), "error", "302",
+      {"to the file scheme", server_.Url("/redirect/302?to=file:///etc/passwd"), "error", "302",
        "file:///etc/passwd"},
       {"no Location", server_.Url("/redirect/302"), "error", "302", "-"},
       {"unreachable", server_.ClosedUrl(), "unreachable", "-", "-"},
@@ -186,8 +187,8 @@ TEST_F(Check, OfflineIsNotDead) {
 // A check cut short keeps what it had; the next run fetches only the rest.
 TEST_F(Check, ResumeFetchesOnlyWhatTheResultsFileLacks) {
   for (int i = 0; i < 20; ++i) {
-    AddShortcut(dir_, "l" + std::to_string(100 + i) + ".url",
-                server_.Url("/page/" + std::to_string(i)));
+    const std::string n = std::to_string(100 + i);
+    AddShortcut(dir_, "l" + n + ".url", server_.Url("/page/" + n));
   }
   const std::string results = dir_ / "results";
   Result r = RunCli({"check", "--results", results, dir_ / "fav"});

@@ -28,6 +28,11 @@ struct ServerStats {
   }
 };
 
+// False where the system's HTTP client reads headers without a bound (wine's
+// WinHTTP): the check gives up on such an answer by its deadline there, a
+// timeout, where elsewhere the client stops it as malformed, an error.
+bool ClientBoundsHeaders();
+
 class TestHttpServer {
  public:
   // `hosts` addresses (127.0.0.1 up), answers delayed `delay_ms`, and an

@@ -14,6 +14,8 @@
 
 namespace pindrel_testing {
 
+bool ClientBoundsHeaders() { return true; }
+
 TestHttpServer::TestHttpServer(int hosts, int delay_ms, bool tls) {
   const char* tmp = std::getenv("TMPDIR");
   std::string pattern = std::string(tmp != nullptr && *tmp ? tmp : "/tmp") +

@@ -6,8 +6,11 @@
 
 #include "http_server.h"
 #include "testing.h"
+#include "testing_win32.h"
 
 namespace pindrel_testing {
+
+bool ClientBoundsHeaders() { return !UnderWine(); }
 
 TestHttpServer::TestHttpServer(int, int, bool) {
   const char* info = std::getenv("PINDREL_TEST_HTTP_INFO");

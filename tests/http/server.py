@@ -101,7 +101,7 @@ async def endless_body(writer):
 async def endless_headers(writer):
     writer.write(b"HTTP/1.1 200 OK\r\n")
     try:
-        for i in range(1000000):
+        for i in range(20000):  # 2.3 MB, far past any client's bound
             writer.write(b"X-Filler-%d: %s\r\n" % (i, b"y" * 100))
             await writer.drain()
     except (ConnectionError, OSError):
