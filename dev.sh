@@ -37,9 +37,11 @@ cd "$(dirname "$0")"
 
 BUILD_DIR=${BUILD_DIR:-build}
 PACKAGE_DIR=${PACKAGE_DIR:-build-deb}
-# libcurl for the link check; python3 and openssl for its test server.
+# The window's accessibility test reads it through AT-SPI on an X server of
+# its own: Xvfb, a session bus (dbus-daemon), at-spi2-core and pyatspi. The
+# link check needs libcurl; its test server python3 and openssl.
 PACKAGES=(cmake g++ make libgtest-dev libgmock-dev qt6-base-dev fonts-liberation2
-  libcurl4-openssl-dev python3 openssl)
+  xvfb dbus-daemon at-spi2-core python3-pyatspi libcurl4-openssl-dev python3 openssl)
 PACKAGE_TOOLS=(desktop-file-utils appstream dpkg-dev file lintian)
 FUZZ_TOOLS=(clang libclang-rt-14-dev)
 BROWSER_TOOLS=(firefox-esr chromium python3 util-linux)
@@ -248,7 +250,7 @@ case "${1:-}" in
       -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
       -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)"
     cmake --build "$PACKAGE_DIR" -j"$(nproc)"
-    desktop-file-validate data/pindrel.desktop
+    desktop-file-validate data/pindrel.desktop data/pindrel-open.desktop
     appstreamcli validate --no-net --pedantic \
       "$PACKAGE_DIR/data/io.github.pindrel.Pindrel.metainfo.xml" >/dev/null
     rm -f "$PACKAGE_DIR"/pindrel_*.deb

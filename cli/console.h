@@ -31,8 +31,9 @@ long long NowMilliseconds();
 // interrupt would have. "" writes nothing.
 void SetInterruptText(std::string_view text);
 
-// Why the folder `dir` cannot be listed, or "" when it can.
-std::string FolderProblem(const std::string& dir);
+// `path`, joined with "/" as the walk joins paths, as the system writes it
+// for users: unchanged on POSIX systems, with "\\" on Windows.
+std::string ShownPath(const std::string& path);
 
 // The output error code that means the reader of standard output has gone.
 bool IsClosedPipe(int code);

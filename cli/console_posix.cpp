@@ -84,13 +84,7 @@ void SetInterruptText(std::string_view text) {
   sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
-std::string FolderProblem(const std::string& dir) {
-  const std::string folder = dir + "/";
-  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return std::strerror(errno);
-  close(fd);
-  return "";
-}
+std::string ShownPath(const std::string& path) { return path; }
 
 bool IsClosedPipe(int code) {
   return code == favorites::WindowsErrorFromErrno(EPIPE);

@@ -117,26 +117,10 @@ void SetInterruptText(std::string_view text) {
   }
 }
 
-std::string FolderProblem(const std::string& dir) {
-  const std::wstring native = favorites::Win32Path(dir.empty() ? "/" : dir);
-  const DWORD attributes = GetFileAttributesW(native.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) {
-    return favorites::SystemMessage(GetLastError());
-  }
-  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-    return favorites::SystemMessage(ERROR_DIRECTORY);
-  }
-  WIN32_FIND_DATAW data;
-  const HANDLE h = FindFirstFileExW(favorites::Win32Path(dir + "/*").c_str(),
-                                    FindExInfoBasic, &data,
-                                    FindExSearchNameMatch, nullptr, 0);
-  if (h == INVALID_HANDLE_VALUE) {
-    const DWORD error = GetLastError();
-    // An empty drive root matches nothing, not even ".".
-    return error == ERROR_FILE_NOT_FOUND ? "" : favorites::SystemMessage(error);
-  }
-  FindClose(h);
-  return "";
+std::string ShownPath(const std::string& path) {
+  std::string shown = path;
+  std::replace(shown.begin(), shown.end(), '/', '\\');
+  return shown;
 }
 
 // ERROR_NO_DATA on Windows; wine says ERROR_PIPE_NOT_CONNECTED, and a pipe

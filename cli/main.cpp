@@ -15,8 +15,11 @@
 #include "code_page.h"
 #include "console.h"
 #include "dir_search.h"
+#include "duplicates.h"
 #include "html_writer.h"
 #include "in_out_error.h"
+#include "links.h"
+#include "open_url.h"
 #include "output_file.h"
 #include "scan_dir.h"
 #include "text_file.h"
@@ -26,29 +29,44 @@ namespace {
 using console::Stream;
 
 constexpr std::string_view kUsage =
-    "Usage: pindrel-cli [OPTION]... scan DIR\n"
-    "       pindrel-cli [OPTION]... generate DIR FILE\n"
-    "       pindrel-cli [OPTION]... export DIR FILE\n"
-    "       pindrel-cli [OPTION]... check DIR\n";
+    "Usage: pindrel-cli [OPTION]... scan DIR...\n"
+    "       pindrel-cli [OPTION]... generate DIR... FILE\n"
+    "       pindrel-cli [OPTION]... export DIR... FILE\n"
+    "       pindrel-cli [OPTION]... duplicates DIR...\n"
+    "       pindrel-cli [OPTION]... check DIR\n"
+    "       pindrel-cli open FILE\n";
 
 constexpr std::string_view kHelp =
-    "Lists the Internet Shortcuts (*.url files) of a favorites folder tree,\n"
-    "writes them as one HTML page of links or as a bookmarks file that\n"
-    "browsers import, or checks which of their links still work.\n"
-    "  scan DIR          list folders, names and URLs on standard output\n"
-    "  generate DIR FILE write the HTML page to FILE (\"-\": standard output)\n"
-    "  export DIR FILE   write a bookmarks file to FILE (\"-\": standard output)\n"
-    "  check DIR         a line per shortcut: class, status, URL, final URL, path\n"
-    "  --utf8            scan: convert names and URLs that are not UTF-8, taken\n"
-    "  --codepage=N      as code page N (874, 1250-1258; default 1252)\n"
-    "  --results=FILE    check: keep results in FILE, fetch only what it lacks\n"
-    "  --jobs=N --per-host=N --timeout=SECONDS --max-age=DAYS --summary\n"
-    "  --ca-file=FILE    check: limits (16, 2, 20 s, 7 days), counts, certificates\n"
-    "  --dead=MODE       generate, export: keep, mark, drop or archive dead links\n"
-    "  --dead-classes=L  which classes are dead (default gone,no-host)\n"
-    "  -h, --help, -V, --version\n"
-    "Rescue dead links: check DIR --results=R, then export DIR FILE\n"
-    "--results=R --dead=archive (each to the web archive's copy of its day).\n"
+    "Lists the Internet Shortcuts (*.url files) of favorites folder trees,\n"
+    "merged into one (one link per URL in each folder), writes them as one\n"
+    "HTML page of links or a bookmarks file that browsers import, or checks\n"
+    "their links. Links to folders inside a tree are not followed.\n"
+    "  scan DIR...            list folders, names and URLs on standard output\n"
+    "  generate DIR... FILE   write the HTML page to FILE (\"-\": standard output)\n"
+    "  export DIR... FILE     write a bookmarks file to FILE (\"-\": standard\n"
+    "                         output); a top-level Links folder is the bar\n"
+    "  duplicates DIR...      list the shortcuts that share a URL\n"
+    "  check DIR              check each web link; a line per shortcut: class,\n"
+    "                         status, URL, final URL, path\n"
+    "  open FILE              open a shortcut's link in the browser; only web\n"
+    "                         links (http, https, ftp, mailto) are opened\n"
+    "      --dedupe=MODE      of the links to one URL keep: folder, the first in\n"
+    "                         each folder (the default with several DIRs); all,\n"
+    "                         the first anywhere; none, every one\n"
+    "      --loose            http and https, \"www.\", a final \"/\" and the\n"
+    "                         #fragment make no difference to a URL\n"
+    "      --all-link-files   also read *.website and *.desktop links\n"
+    "      --no-toolbar       export: the Links folder as a plain folder\n"
+    "      --utf8             scan, duplicates: convert names and URLs that\n"
+    "                         are not UTF-8\n"
+    "      --codepage=N       the Windows code page of such bytes (874, 1250 to\n"
+    "                         1258; default 1252); with scan it implies --utf8\n"
+    "      --results=FILE     check: keep results in FILE, fetch only what it lacks\n"
+    "      --jobs=N --per-host=N --timeout=SECONDS --max-age=DAYS --summary --ca-file=F\n"
+    "      --dead=MODE        generate, export, with --results: keep, mark, drop or\n"
+    "                         archive dead links (--dead-classes=gone,no-host,...)\n"
+    "  -h, --help, -V, --version  show this help, or the version, and exit\n"
+    "Rescue dead links: check DIR --results=R; export DIR F --results=R --dead=archive\n"
     "Exit status: 0 done; 1 an output error, unreadable input (each named on\n"
     "standard error) or no network; 2 a usage error. See: man pindrel-cli\n";
 
@@ -56,15 +74,22 @@ void Say(std::string_view text) { console::Write(Stream::kErr, text); }
 
 std::string Quoted(const std::string& path) { return "'" + path + "'"; }
 
+// "1 link", "2 links".
+std::string Count(unsigned long n, const std::string& thing) {
+  return std::to_string(n) + " " + thing + (n == 1 ? "" : "s");
+}
+
 // "pindrel-cli: cannot write 'page.htm': No space left on device", or the
 // message of the code where the system gave no words.
 std::string Describe(const favorites::EInOutError& e) {
   if (e.reason().empty() || e.operation().empty()) {
     return "pindrel-cli: " + std::string(e.what()) + ".\n";
   }
-  const std::string target =
-      e.path().empty() ? std::string("standard output") : Quoted(e.path());
-  return "pindrel-cli: cannot " + e.operation() + " " + target + ": " +
+  // Standard output is written to, never made, whatever step failed.
+  if (e.path().empty()) {
+    return "pindrel-cli: cannot write standard output: " + e.reason() + "\n";
+  }
+  return "pindrel-cli: cannot " + e.operation() + " " + Quoted(e.path()) + ": " +
          e.reason() + "\n";
 }
 
@@ -143,10 +168,16 @@ class Problems : public favorites::ReadProblems,
     progress_.Erase();
     Say("pindrel-cli: cannot read " + Quoted(path) + ": " + reason + "\n");
     any_ = true;
+    told_since_read_ = true;
   }
 
-  // A shortcut without a URL is not an error of the run.
+  // Called as each shortcut is read, before what its reading tells.
+  void ReadStarts() { told_since_read_ = false; }
+
+  // A shortcut without a URL is not an error of the run. One that could not
+  // be read has been named for that already.
   void Skipped(const std::string& path) override {
+    if (told_since_read_) return;
     progress_.Erase();
     Say("pindrel-cli: skipped " + Quoted(path) + ": no URL\n");
   }
@@ -156,13 +187,15 @@ class Problems : public favorites::ReadProblems,
  private:
   Progress& progress_;
   bool any_ = false;
+  bool told_since_read_ = false;
 };
 
-// Counts folders entered and shortcuts read, for the progress line.
+// Counts folders entered and shortcuts read, for the progress line, and
+// marks where each shortcut's reading starts.
 class CountingDisk : public favorites::Disk {
  public:
-  CountingDisk(favorites::Disk& disk, Progress& progress)
-      : disk_(disk), progress_(progress) {}
+  CountingDisk(favorites::Disk& disk, Progress& progress, Problems& problems)
+      : disk_(disk), progress_(progress), problems_(problems) {}
 
   std::unique_ptr<favorites::DirSearch> Search(const std::string& pattern,
                                                int attrs) override {
@@ -174,6 +207,7 @@ class CountingDisk : public favorites::Disk {
   std::string ReadShortcutURL(const std::string& path) override {
     ++shortcuts_;
     progress_.Update(folders_, shortcuts_);
+    problems_.ReadStarts();
     return disk_.ReadShortcutURL(path);
   }
 
@@ -181,7 +215,15 @@ class CountingDisk : public favorites::Disk {
                            favorites::FileTimes* times) override {
     ++shortcuts_;
     progress_.Update(folders_, shortcuts_);
+    problems_.ReadStarts();
     return disk_.ReadShortcut(path, times);
+  }
+
+  std::optional<favorites::SmallFile> ReadSmallFile(
+      const std::string& path, favorites::FileTimes* times) override {
+    ++shortcuts_;
+    progress_.Update(folders_, shortcuts_);
+    return disk_.ReadSmallFile(path, times);
   }
 
   bool Locate(const std::string& path, std::string* real_path) override {
@@ -192,9 +234,14 @@ class CountingDisk : public favorites::Disk {
     return disk_.Times(path);
   }
 
+  std::string FolderProblem(const std::string& path) override {
+    return disk_.FolderProblem(path);
+  }
+
  private:
   favorites::Disk& disk_;
   Progress& progress_;
+  Problems& problems_;
   unsigned long folders_ = 0;
   unsigned long shortcuts_ = 0;
 };
@@ -239,6 +286,10 @@ class NoPage : public favorites::PageSink {
 struct Options {
   bool utf8 = false;
   int codepage = 0;  // 0: the default
+  std::optional<favorites::Dedupe> dedupe;  // unset: by the number of DIRs
+  bool loose = false;
+  bool all_link_files = false;
+  bool toolbar = true;
   check_command::CheckOptions check;
   favorites::DeadMode dead = favorites::DeadMode::kKeep;
   bool check_only = false;  // an option that only check takes was given
@@ -249,6 +300,10 @@ struct Options {
 enum {
   kOptUtf8 = 256,
   kOptCodepage,
+  kOptDedupe,
+  kOptLoose,
+  kOptAllLinkFiles,
+  kOptNoToolbar,
   kOptResults,
   kOptMaxAge,
   kOptJobs,
@@ -271,6 +326,55 @@ std::optional<int> Number(const std::string& value, int low, int high) {
   return n;
 }
 
+// What an option's value is, for a message that it is missing.
+const char* ValueKind(int option) {
+  switch (option) {
+    case kOptDedupe:
+    case kOptDead: return "a mode";
+    case kOptResults:
+    case kOptCaFile: return "a file";
+    case kOptDeadClasses: return "a list of classes";
+    default: return "a number";
+  }
+}
+
+// What getopt_long refused in `arg`, said plainly. getopt marks a missing
+// value with ':'; otherwise `optopt` is the refused option's value (0 for a
+// long option it does not know), and a long option given a value it does
+// not take comes back as that option (glibc) or as ':' (mingw-w64).
+std::string OptionProblem(const option* options, const std::string& arg,
+                          bool missing_value, int refused) {
+  if (arg.rfind("--", 0) != 0) {
+    if (refused > 0 && refused < 256) {
+      return "unknown option '-" + std::string(1, static_cast<char>(refused)) + "'";
+    }
+    return "unknown option '" + arg + "'";
+  }
+  const size_t equals = arg.find('=');
+  const std::string given = arg.substr(2, equals == std::string::npos ? equals : equals - 2);
+  // Long options may be cut short where that leaves one meaning.
+  const option* found = nullptr;
+  for (const option* o = options; o->name != nullptr; ++o) {
+    if (given == o->name) {
+      found = o;
+      break;
+    }
+    if (std::string_view(o->name).rfind(given, 0) == 0) {
+      found = found == nullptr ? o : nullptr;
+      if (found == nullptr) break;
+    }
+  }
+  if (found == nullptr) return "unknown option '--" + given + "'";
+  const std::string name = "'--" + std::string(found->name) + "'";
+  if (equals != std::string::npos && found->has_arg == no_argument) {
+    return "option " + name + " takes no value";
+  }
+  if (missing_value || found->has_arg != no_argument) {
+    return "option " + name + " needs " + ValueKind(found->val);
+  }
+  return "unknown option '--" + given + "'";
+}
+
 // Parses options anywhere among the operands, GNU style; "--" ends them.
 // Returns an exit status when the program is done already.
 std::optional<int> ParseArguments(std::vector<std::string>& args, Options* o) {
@@ -284,6 +388,10 @@ std::optional<int> ParseArguments(std::vector<std::string>& args, Options* o) {
       {"version", no_argument, nullptr, 'V'},
       {"utf8", no_argument, nullptr, kOptUtf8},
       {"codepage", required_argument, nullptr, kOptCodepage},
+      {"dedupe", required_argument, nullptr, kOptDedupe},
+      {"loose", no_argument, nullptr, kOptLoose},
+      {"all-link-files", no_argument, nullptr, kOptAllLinkFiles},
+      {"no-toolbar", no_argument, nullptr, kOptNoToolbar},
       {"results", required_argument, nullptr, kOptResults},
       {"max-age", required_argument, nullptr, kOptMaxAge},
       {"jobs", required_argument, nullptr, kOptJobs},
@@ -321,6 +429,29 @@ std::optional<int> ParseArguments(std::vector<std::string>& args, Options* o) {
         }
         break;
       }
+      case kOptDedupe: {
+        const std::string_view value = optarg;
+        if (value == "folder") {
+          o->dedupe = favorites::Dedupe::kFolder;
+        } else if (value == "all") {
+          o->dedupe = favorites::Dedupe::kAll;
+        } else if (value == "none") {
+          o->dedupe = favorites::Dedupe::kNone;
+        } else {
+          return UsageError("unknown dedupe mode '" + std::string(value) +
+                            "' (use folder, all or none)");
+        }
+        break;
+      }
+      case kOptLoose:
+        o->loose = true;
+        break;
+      case kOptAllLinkFiles:
+        o->all_link_files = true;
+        break;
+      case kOptNoToolbar:
+        o->toolbar = false;
+        break;
       case kOptResults:
         o->check.results_file = optarg;
         if (o->check.results_file.empty()) return UsageError("option '--results' needs a file");
@@ -373,23 +504,31 @@ std::optional<int> ParseArguments(std::vector<std::string>& args, Options* o) {
         o->check.dead_classes = *set;
         break;
       }
-      case ':':
-        return UsageError("option '" +
-                          std::string(argv[static_cast<size_t>(optind) - 1]) +
-                          "' needs a number");
-      default: {
-        if (optopt == kOptUtf8) return UsageError("option '--utf8' takes no value");
-        if (optopt == kOptSummary) return UsageError("option '--summary' takes no value");
-        const std::string bad =
-            optopt > 0 && optopt < 256
-                ? "-" + std::string(1, static_cast<char>(optopt))
-                : std::string(argv[static_cast<size_t>(optind) - 1]);
-        return UsageError("unknown option '" + bad + "'");
-      }
+      default:  // '?' or ':'
+        return UsageError(OptionProblem(kOptions,
+                                        argv[static_cast<size_t>(optind) - 1],
+                                        c == ':', optopt));
     }
   }
   for (int i = optind; i < argc; ++i) o->operands.emplace_back(argv[static_cast<size_t>(i)]);
   return std::nullopt;
+}
+
+// The merged tree's duplicates, as `duplicates` lists them.
+void ListDuplicates(const std::vector<std::string>& roots, favorites::Disk& disk,
+                    const favorites::LinkOptions& links,
+                    const favorites::AnsiCodePage* convert) {
+  const std::vector<favorites::DuplicateGroup> groups =
+      favorites::FindDuplicates(roots, disk, links.link_files, links.match);
+  StdoutListing listing(convert);
+  for (size_t i = 0; i < groups.size(); ++i) {
+    if (i > 0) listing.AppendLine("");
+    listing.AppendLine(groups[i].url);
+    for (const std::string& path : groups[i].paths) {
+      listing.AppendLine(console::ShownPath(path));
+    }
+  }
+  listing.Close();
 }
 
 int Run(std::vector<std::string> args) {
@@ -398,12 +537,19 @@ int Run(std::vector<std::string> args) {
   const std::vector<std::string>& operands = options.operands;
   if (operands.empty()) return UsageError("missing command");
   const std::string& command = operands[0];
-  const size_t want = command == "scan" || command == "check" ? 2 : 3;
-  if (command != "scan" && command != "generate" && command != "export" &&
-      command != "check") {
+  // The fewest operands, command included; only open has a most.
+  size_t fewest = 0;
+  if (command == "scan" || command == "duplicates" || command == "open" ||
+      command == "check") {
+    fewest = 2;
+  } else if (command == "generate" || command == "export") {
+    fewest = 3;
+  } else {
     return UsageError("unknown command '" + command + "'");
   }
-  if (operands.size() != want) {
+  // A check takes one folder: a merged tree has no single path to report.
+  if (operands.size() < fewest ||
+      ((command == "open" || command == "check") && operands.size() > fewest)) {
     return UsageError("wrong number of arguments for '" + command + "'");
   }
   if (options.check_only && command != "check") {
@@ -416,22 +562,36 @@ int Run(std::vector<std::string> args) {
   if (options.dead != favorites::DeadMode::kKeep && options.check.results_file.empty()) {
     return UsageError("option --dead needs --results=FILE, the results of a check");
   }
-  if (command == "scan" && !options.check.results_file.empty()) {
+  if (!options.check.results_file.empty() && command != "check" &&
+      command != "generate" && command != "export") {
     return UsageError("option --results is for 'check', 'generate' and 'export'");
   }
-
-  const std::string& fav_dir = operands[1];
-  const std::string out_file = want == 3 && operands[2] != "-" ? operands[2] : "";
-  const bool to_stdout = command == "scan" || command == "check" || out_file.empty();
-  std::optional<favorites::AnsiCodePage> chosen;
-  if (options.codepage != 0) chosen = favorites::AnsiCodePage::Load(options.codepage);
-  const favorites::AnsiCodePage& code_page =
-      chosen ? *chosen : favorites::AnsiCodePage::Default();
-  if (const std::string problem = console::FolderProblem(fav_dir); !problem.empty()) {
-    Say("pindrel-cli: cannot read " + Quoted(fav_dir) + ": " + problem + "\n");
-    return 1;
+  if (command == "open") return open_url::OpenShortcut(operands[1]);
+  // The page and the bookmarks file are UTF-8 always.
+  if (options.utf8 && command != "scan" && command != "duplicates") {
+    return UsageError("option '--utf8' is for scan and duplicates only");
   }
 
+  const bool has_file = fewest == 3;
+  const std::vector<std::string> roots(operands.begin() + 1,
+                                       operands.end() - (has_file ? 1 : 0));
+  // An empty name is most likely an unset variable in a script: never the
+  // root folder, nor standard output ("-" names that).
+  for (const std::string& root : roots) {
+    if (root.empty()) return UsageError("no favorites directory given");
+  }
+  if (has_file && operands.back().empty()) {
+    return UsageError("no output file given (\"-\" is standard output)");
+  }
+  const std::string out_file = has_file && operands.back() != "-" ? operands.back() : "";
+  const bool to_stdout = !has_file || out_file.empty();
+  favorites::LinkOptions links;
+  links.link_files = options.all_link_files ? favorites::LinkFiles::kAll
+                                            : favorites::LinkFiles::kUrl;
+  // One folder stays as it is unless told; several are merged.
+  links.dedupe = options.dedupe.value_or(roots.size() > 1 ? favorites::Dedupe::kFolder
+                                                          : favorites::Dedupe::kNone);
+  links.match = options.loose ? favorites::UrlMatch::kLoose : favorites::UrlMatch::kExact;
   // The progress line shares a terminal badly with output going there.
   const bool err_terminal = console::IsTerminal(Stream::kErr);
   // A check writes its output only at the end, after the line is gone.
@@ -440,9 +600,21 @@ int Run(std::vector<std::string> args) {
                      !(to_stdout && console::IsTerminal(Stream::kOut))));
   Problems problems(progress);
   std::unique_ptr<favorites::Disk> system_disk = favorites::MakeSystemDisk(&problems);
-  CountingDisk disk(*system_disk, progress);
+  for (const std::string& root : roots) {
+    if (const std::string problem = system_disk->FolderProblem(root); !problem.empty()) {
+      Say("pindrel-cli: cannot read " + Quoted(root) + ": " + problem + "\n");
+      return 1;
+    }
+  }
+  CountingDisk disk(*system_disk, progress, problems);
   try {
+    // The default code page comes from the C library, which may lack it.
+    std::optional<favorites::AnsiCodePage> chosen;
+    if (options.codepage != 0) chosen = favorites::AnsiCodePage::Load(options.codepage);
+    const favorites::AnsiCodePage& code_page =
+        chosen ? *chosen : favorites::AnsiCodePage::Default();
     bool generate_mode = false;
+    favorites::MergedWalk walk(disk, links);
     // Without --dead (or with keep) no results are read: the page and the
     // bookmarks file stay exactly what they are without a check.
     std::unique_ptr<favorites::DeadLinks> dead_links;
@@ -452,7 +624,7 @@ int Run(std::vector<std::string> args) {
     }
     if (command == "check") {
       check_command::CheckOptions check = options.check;
-      check.dir = fav_dir;
+      check.dir = roots[0];
       check.user_agent = "Pindrel/" PINDREL_VERSION " (link check)";
       const int status = check_command::RunCheck(
           check, disk, [&](const std::string& line) { progress.Show(line); },
@@ -466,26 +638,34 @@ int Run(std::vector<std::string> args) {
       NoListing listing;
       favorites::HtmlWriter html_out(favorites::SystemOutput(), generate_mode,
                                      code_page);
-      favorites::Generate(html_out, out_file, fav_dir, disk, listing, dead_links.get());
+      favorites::Generate(html_out, out_file, roots, walk, listing, dead_links.get());
     } else if (command == "export") {
+      favorites::ExportOptions export_options;
+      export_options.toolbar = options.toolbar;
+      export_options.dead_links = dead_links.get();
       const favorites::ExportCounts counts = favorites::ExportBookmarks(
-          fav_dir, out_file, disk, favorites::SystemOutput(), code_page, &problems,
-          dead_links.get());
+          roots, out_file, walk, favorites::SystemOutput(), code_page, &problems,
+          export_options);
       progress.Erase();
       if (err_terminal) {
-        Say("pindrel-cli: " + std::to_string(counts.links) + " links exported, " +
-            std::to_string(counts.skipped) + " shortcuts skipped" +
-            (counts.dropped > 0
-                 ? ", " + std::to_string(counts.dropped) + " dead links left out"
-                 : std::string()) +
+        Say("pindrel-cli: " + Count(counts.links, "link") + " exported, " +
+            Count(counts.skipped, "shortcut") + " skipped" +
+            (counts.dropped > 0 ? ", " + Count(counts.dropped, "dead link") + " left out"
+                                : std::string()) +
             "\n");
       }
     } else {
       const bool convert = options.utf8 || options.codepage != 0;
-      StdoutListing listing(convert ? &code_page : nullptr);
-      NoPage page;
-      favorites::ScanDir("", fav_dir, 0, {disk, listing, page, generate_mode});
-      listing.Close();
+      if (command == "duplicates") {
+        ListDuplicates(roots, disk, links, convert ? &code_page : nullptr);
+      } else {
+        StdoutListing listing(convert ? &code_page : nullptr);
+        NoPage page;
+        const std::unique_ptr<favorites::TreeVisitor> output = favorites::MakeScanOutput(
+            {walk.disk(), listing, page, generate_mode});
+        walk.Run(roots, *output);
+        listing.Close();
+      }
     }
   } catch (const favorites::EInOutError& e) {
     progress.Erase();

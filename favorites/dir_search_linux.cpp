@@ -30,6 +30,7 @@ class SystemDisk : public SystemDiskBase {
 
   std::unique_ptr<DirSearch> Search(const std::string& pattern,
                                     int attrs) override {
+    SearchStarts(attrs);
     const SplitPattern split(pattern);
     std::vector<DirEntry> entries;
     std::optional<FolderId> id;
@@ -47,6 +48,14 @@ class SystemDisk : public SystemDiskBase {
     if (resolved.back() != '/') resolved.push_back('/');
     *real_path = std::move(resolved);
     return true;
+  }
+
+  std::string FolderProblem(const std::string& path) override {
+    const std::string folder = path + "/";
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return std::strerror(errno);
+    close(fd);
+    return "";
   }
 
   FileTimes Times(const std::string& path) override {

@@ -87,6 +87,7 @@ class SystemDisk : public SystemDiskBase {
 
   std::unique_ptr<DirSearch> Search(const std::string& pattern,
                                     int attrs) override {
+    SearchStarts(attrs);
     // The empty folder is "\", the root of the current drive.
     const SplitPattern split(pattern);
     std::vector<DirEntry> entries;
@@ -97,6 +98,25 @@ class SystemDisk : public SystemDiskBase {
     std::function<std::optional<FolderId>()> folder;
     if (opened) folder = [native_folder] { return FolderOf(native_folder); };
     return std::make_unique<ListSearch>(std::move(entries), std::move(folder));
+  }
+
+  std::string FolderProblem(const std::string& path) override {
+    const std::wstring native = Win32Path(path.empty() ? "/" : path);
+    const DWORD attributes = GetFileAttributesW(native.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return SystemMessage(GetLastError());
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+      return SystemMessage(ERROR_DIRECTORY);
+    }
+    WIN32_FIND_DATAW data;
+    const HANDLE h = FindFirstFileExW(Win32Path(path + "/*").c_str(), FindExInfoBasic,
+                                      &data, FindExSearchNameMatch, nullptr, 0);
+    if (h == INVALID_HANDLE_VALUE) {
+      const DWORD error = GetLastError();
+      // An empty drive root matches nothing, not even ".".
+      return error == ERROR_FILE_NOT_FOUND ? "" : SystemMessage(error);
+    }
+    FindClose(h);
+    return "";
   }
 
   bool Locate(const std::string& path, std::string* real_path) override {

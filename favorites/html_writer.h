@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "code_page.h"
 #include "dir_search.h"
@@ -12,6 +13,8 @@
 #include "text_file.h"
 
 namespace favorites {
+
+class MergedWalk;  // links.h
 
 // Replaces &, <, > and " by their character references in one pass; every
 // other byte stays as it is.
@@ -78,6 +81,11 @@ class HtmlWriter : public PageSink {
 void Generate(HtmlWriter& html_out, const std::string& html_file_name,
               const std::string& fav_dir, Disk& disk, ListingSink& listing,
               const DeadLinks* dead_links = nullptr);
+// The same over several trees, merged and their links read by `walk` (see
+// links.h); the roots' own links all stand under "Miscellaneous".
+void Generate(HtmlWriter& html_out, const std::string& html_file_name,
+              const std::vector<std::string>& roots, MergedWalk& walk,
+              ListingSink& listing, const DeadLinks* dead_links = nullptr);
 
 }  // namespace favorites
 

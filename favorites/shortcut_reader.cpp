@@ -71,6 +71,15 @@ struct Lookup {
 
 }  // namespace
 
+std::string ReadShortcutURL(const std::string& path, std::string* problem,
+                            FileTimes* times) {
+  std::optional<SmallFile> file = ReadSmallFile(path, problem, times);
+  if (!file) return std::string(kNoURL);
+  ShortcutFields fields = FindShortcutFields(file->bytes, file->whole);
+  if (times != nullptr) times->saved = fields.modified;
+  return fields.url ? std::move(*fields.url) : std::string(kNoURL);
+}
+
 std::optional<std::string> DecodeUtf7(std::string_view text) {
   std::u16string units;
   size_t i = 0;

@@ -15,6 +15,10 @@ std::string DefaultFavDir();
 // ("/home/ann/IEFavorites.htm" on Linux).
 std::string DefaultHTMLFileName();
 
+// The characters that end a folder's name in a path: "/" on Linux, "\\" and
+// "/" on Windows.
+extern const char* const kPathSeparators;
+
 }  // namespace form
 
 #endif  // PINDREL_FORM_DEFAULTS_H_

@@ -7,6 +7,8 @@
 #include "defaults.h"
 
 namespace form {
+
+const char* const kPathSeparators = "/";
 namespace {
 
 // $HOME as the shell takes it, else the user database's home folder, else

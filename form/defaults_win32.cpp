@@ -14,6 +14,8 @@
 #include "win32_text.h"
 
 namespace form {
+
+const char* const kPathSeparators = "\\/";
 namespace {
 
 // The known folder's path, or "" when the system has none.

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <new>
 #include <string>
 #include <vector>
 
+#include "defaults.h"
 #include "handlers.h"
 #include "in_out_error.h"
 #include "testing.h"
+#include "texts.h"
 
 namespace {
 
@@ -173,6 +176,85 @@ TEST_F(Handlers, AnyExceptionFromTheWalkGivesTheCursorBackAndShowsTheError) {
   }
 }
 
+// Neither a missing folder nor an empty box reaches the walk or the output:
+// the page that stands is left as it was.
+TEST_F(Handlers, MissingFolderOrEmptyBoxIsAnErrorBeforeAnythingIsTouched) {
+  const std::string kMissing =
+      "error Cannot read folder 'nowhere': " + std::string(FakeDisk::kNoSuchFolder) + ".";
+  const struct {
+    const char* what;
+    std::function<void()> action;
+    std::string shown;
+  } kCases[] = {
+      {"scan of a missing folder",
+       [&] { form::RunScan("nowhere", generate_mode_, html_out_, ctx_); }, kMissing},
+      {"generate of a missing folder",
+       [&] { form::RunGenerate("nowhere", "page.htm", html_out_, ctx_); }, kMissing},
+      {"export of a missing folder",
+       [&] { form::RunExport("nowhere", "b.html", output_, ctx_); }, kMissing},
+      {"scan of an empty box",
+       [&] { form::RunScan("", generate_mode_, html_out_, ctx_); },
+       "error No favorites directory given."},
+      {"generate with no folder",
+       [&] { form::RunGenerate("", "page.htm", html_out_, ctx_); },
+       "error No favorites directory given."},
+      {"generate with no output file",
+       [&] { form::RunGenerate("fav", "", html_out_, ctx_); },
+       "error No output file given."},
+      {"export with no file", [&] { form::RunExport("fav", "", output_, ctx_); },
+       "error No output file given."},
+  };
+  for (const auto& c : kCases) {
+    disk_.log.clear();
+    output_ = FakeOutput();
+    form::RunHandler(messages_, c.action);
+    const Log events = Events();
+    ASSERT_FALSE(events.empty()) << c.what;
+    EXPECT_EQ(events.back(), c.shown) << c.what;
+    EXPECT_EQ(Position("open fav/*.*"), disk_.log.size()) << c.what << ": walked";
+    EXPECT_EQ(output_.name, "") << c.what << ": output created";
+    EXPECT_TRUE(listing_.lines.empty()) << c.what;
+    EXPECT_FALSE(generate_mode_) << c.what;
+  }
+}
+
+// The menu's export writes what `pindrel-cli export` writes, then says
+// where the links went and how to take them into a browser.
+TEST_F(Handlers, ExportWritesTheBookmarksFileThenSaysWhereAndHow) {
+  disk_.AddFile("fav/Links/none.url", "N/A");
+  form::RunHandler(messages_, [&] { form::RunExport("fav", "b.html", output_, ctx_); });
+  FakeOutput direct;
+  const favorites::ExportCounts counts = favorites::ExportBookmarks(
+      "fav", "b.html", disk_, direct, favorites::AnsiCodePage::Default(), nullptr);
+  EXPECT_EQ(output_.contents, direct.contents);
+  EXPECT_TRUE(output_.closed);
+  EXPECT_EQ(counts.links, 2u);
+  const Log events = Events();
+  ASSERT_EQ(events.size(), 3u);
+  EXPECT_EQ(events[1], "cursor back");
+  EXPECT_EQ(events[2], "information " + form::ExportedText(counts, "b.html"));
+  EXPECT_EQ(form::ExportedText(counts, "b.html").rfind(
+                "2 links exported to 'b.html'.\n1 shortcut without a URL left out.\n", 0),
+            0u);
+  EXPECT_NE(events[2].find("Firefox"), std::string::npos);
+  EXPECT_NE(events[2].find("Chromium"), std::string::npos);
+}
+
+TEST(ExportFileBeside, TakesThePagesFolder) {
+  const std::string sep(1, form::kPathSeparators[0]);
+  EXPECT_EQ(form::ExportFileBeside(sep + "home" + sep + "ann" + sep + "page.htm"),
+            sep + "home" + sep + "ann" + sep + "bookmarks.html");
+  EXPECT_EQ(form::ExportFileBeside("page.htm"), "bookmarks.html");
+  EXPECT_EQ(form::ExportFileBeside(""), "bookmarks.html");
+}
+
+TEST(AboutText, NamesTheVersionTheLicenceAndTheHome) {
+  const std::string text = form::AboutText();
+  EXPECT_EQ(text.rfind("Pindrel " PINDREL_VERSION "\n", 0), 0u) << text;
+  EXPECT_NE(text.find("MIT"), std::string::npos);
+  EXPECT_NE(text.find(form::kProjectHome), std::string::npos);
+}
+
 TEST(RunHandler, ShowsTheMessageWithOneFullStopAppendedAndGoesOn) {
   Log log;
   LoggedMessages messages(log);
@@ -187,6 +269,24 @@ TEST(RunHandler, ShowsTheMessageWithOneFullStopAppendedAndGoesOn) {
   for (const auto& c : kCases) {
     log.clear();
     form::RunHandler(messages, [&] { throw std::runtime_error(c.message); });
+    EXPECT_EQ(log, (Log{c.shown}));
+  }
+  // A failed file operation adds its file and the system's reason, where it
+  // knows both, on a line of its own.
+  const struct {
+    favorites::EInOutError error;
+    const char* shown;
+  } kFileCases[] = {
+      {favorites::EInOutError(3, "create", "nodir/page.htm", "No such file or directory"),
+       "error Invalid filename.\n'nodir/page.htm': No such file or directory"},
+      {favorites::EInOutError(112, "write", "p.htm", "There is not enough space on the disk."),
+       "error I/O error 112.\n'p.htm': There is not enough space on the disk."},
+      {favorites::EInOutError(5, "create", "p.htm", ""), "error File access denied."},
+      {favorites::EInOutError(5), "error File access denied."},
+  };
+  for (const auto& c : kFileCases) {
+    log.clear();
+    form::RunHandler(messages, [&] { throw c.error; });
     EXPECT_EQ(log, (Log{c.shown}));
   }
   log.clear();

@@ -1,7 +1,10 @@
 #include "handlers.h"
 
 #include <exception>
+#include <stdexcept>
 
+#include "defaults.h"
+#include "in_out_error.h"
 #include "texts.h"
 
 namespace form {
@@ -28,13 +31,30 @@ std::string ErrorText(std::string_view message) {
   return text;
 }
 
+std::string ErrorText(const std::exception& error) {
+  std::string text = ErrorText(error.what());
+  const auto* io = dynamic_cast<const favorites::EInOutError*>(&error);
+  if (io != nullptr && !io->path().empty() && !io->reason().empty()) {
+    text += "\n'" + io->path() + "': " + io->reason();
+  }
+  return text;
+}
+
 void RunHandler(MessageDisplay& messages, const std::function<void()>& handler) {
   try {
     handler();
   } catch (const std::exception& e) {
-    messages.ShowError(ErrorText(e.what()));
+    messages.ShowError(ErrorText(e));
   } catch (...) {
     messages.ShowError(ErrorText("Unknown error"));
+  }
+}
+
+void CheckFavDir(favorites::Disk& disk, const std::string& fav_dir) {
+  if (fav_dir.empty()) throw std::runtime_error(std::string(kNoFavDirMessage));
+  const std::string problem = disk.FolderProblem(fav_dir);
+  if (!problem.empty()) {
+    throw std::runtime_error("Cannot read folder '" + fav_dir + "': " + problem);
   }
 }
 
@@ -42,6 +62,7 @@ void RunScan(const std::string& fav_dir, bool& generate_mode,
              favorites::PageSink& page, const ActionContext& ctx) {
   generate_mode = false;
   BusyWhile busy(ctx.busy_cursor);
+  CheckFavDir(ctx.disk, fav_dir);
   favorites::ScanDir("", fav_dir, 0,
                      favorites::ScanContext{ctx.disk, ctx.listing, page,
                                             generate_mode});
@@ -49,12 +70,60 @@ void RunScan(const std::string& fav_dir, bool& generate_mode,
 
 void RunGenerate(const std::string& fav_dir, const std::string& html_file_name,
                  favorites::HtmlWriter& html_out, const ActionContext& ctx) {
+  if (html_file_name.empty()) throw std::runtime_error(std::string(kNoOutputFileMessage));
   {
     BusyWhile busy(ctx.busy_cursor);
+    CheckFavDir(ctx.disk, fav_dir);
     favorites::Generate(html_out, html_file_name, fav_dir, ctx.disk,
                         ctx.listing);
   }
   ctx.messages.ShowInformation(kGeneratedMessage);
+}
+
+void RunExport(const std::string& fav_dir, const std::string& file_name,
+               favorites::OutputSystem& output, const ActionContext& ctx) {
+  if (file_name.empty()) throw std::runtime_error(std::string(kNoOutputFileMessage));
+  favorites::ExportCounts counts;
+  {
+    BusyWhile busy(ctx.busy_cursor);
+    CheckFavDir(ctx.disk, fav_dir);
+    counts = favorites::ExportBookmarks(fav_dir, file_name, ctx.disk, output,
+                                        favorites::AnsiCodePage::Default(), nullptr);
+  }
+  ctx.messages.ShowInformation(ExportedText(counts, file_name));
+}
+
+std::string ExportedText(const favorites::ExportCounts& counts,
+                         const std::string& file_name) {
+  std::string text = std::to_string(counts.links) +
+                     (counts.links == 1 ? " link" : " links") + " exported to '" +
+                     file_name + "'.";
+  if (counts.skipped > 0) {
+    text += "\n" + std::to_string(counts.skipped) +
+            (counts.skipped == 1 ? " shortcut" : " shortcuts") +
+            " without a URL left out.";
+  }
+  text +=
+      "\n\nTo import the file in Firefox: Bookmarks, Manage bookmarks, then "
+      "Import and Backup, Import Bookmarks from HTML."
+      "\nIn Chromium: Bookmarks and lists, Import bookmarks and settings, then "
+      "Bookmarks HTML File.";
+  return text;
+}
+
+std::string ExportFileBeside(const std::string& html_file_name) {
+  const size_t slash = html_file_name.find_last_of(kPathSeparators);
+  if (slash == std::string::npos) return std::string(kExportFileName);
+  return html_file_name.substr(0, slash + 1) + std::string(kExportFileName);
+}
+
+std::string AboutText() {
+  return std::string(kApplicationTitle) + " " PINDREL_VERSION
+         "\n\nLists the favorites of Internet Explorer and other Windows "
+         "browsers (*.url files), writes them as a page of links, or exports "
+         "them as a bookmarks file for any browser."
+         "\n\nFree software under the MIT licence.\n" +
+         std::string(kProjectHome);
 }
 
 }  // namespace form

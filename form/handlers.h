@@ -8,8 +8,10 @@
 #include <string>
 #include <string_view>
 
+#include "bookmarks.h"
 #include "dir_search.h"
 #include "html_writer.h"
+#include "output_file.h"
 #include "scan_dir.h"
 
 namespace form {
@@ -42,10 +44,20 @@ class BusyCursor {
 // also after a message that already ends in one.
 std::string ErrorText(std::string_view message);
 
-// Runs one event handler. An exception that ends it goes no further: its
-// message is shown by `messages.ShowError(ErrorText(...))`, and the window
-// goes on. The one place where the windows catch.
+// What the error box says for `error`: ErrorText of its message, then, for a
+// failed file operation that knows its file and the system's reason, a
+// second line with both ("'nodir/page.htm': No such file or directory").
+std::string ErrorText(const std::exception& error);
+
+// Runs one event handler. An exception that ends it goes no further: it is
+// shown by `messages.ShowError(ErrorText(...))`, and the window goes on. The
+// one place where the windows catch.
 void RunHandler(MessageDisplay& messages, const std::function<void()>& handler);
+
+// Throws std::runtime_error when the favorites folder `fav_dir` cannot be
+// walked: kNoFavDirMessage when it is empty, "Cannot read folder 'PATH':
+// REASON" when `disk` cannot list it (missing, not a folder, no access).
+void CheckFavDir(favorites::Disk& disk, const std::string& fav_dir);
 
 // What the two actions work with, lent by the window for one click.
 struct ActionContext {
@@ -55,21 +67,44 @@ struct ActionContext {
   MessageDisplay& messages;
 };
 
-// The Scan click: `generate_mode` becomes false, then the walk of `fav_dir`
-// appends its listing to `ctx.listing`, under the busy cursor. `page` is
-// the window's page writer, which the walk feeds instead while
-// `generate_mode` is true. Throws what the walk throws, with the cursor
-// given back.
+// The Scan click: `generate_mode` becomes false; then, once CheckFavDir has
+// passed, the walk of `fav_dir` appends its listing to `ctx.listing`, under
+// the busy cursor. `page` is the window's page writer, which the walk feeds
+// instead while `generate_mode` is true. Throws what the check or the walk
+// throws, with the cursor given back.
 void RunScan(const std::string& fav_dir, bool& generate_mode,
              favorites::PageSink& page, const ActionContext& ctx);
 
-// The Generate click: the Generate sequence (create `html_file_name`, walk
-// `fav_dir` into it, close it) under the busy cursor, then, with the cursor
-// given back, the information box kGeneratedMessage. A failing step ends it
-// there: the file is released and the error goes on to the caller, with no
-// information box.
+// The Generate click: an empty `html_file_name` is refused with
+// kNoOutputFileMessage and the folder checked (CheckFavDir), before the
+// output file is touched; then the Generate sequence (create
+// `html_file_name`, walk `fav_dir` into it, close it) under the busy cursor,
+// then, with the cursor given back, the information box kGeneratedMessage.
+// A failing step ends it there: the file is released and the error goes on
+// to the caller, with no information box.
 void RunGenerate(const std::string& fav_dir, const std::string& html_file_name,
                  favorites::HtmlWriter& html_out, const ActionContext& ctx);
+
+// The menu's export, once a file is chosen: the folder checked as for
+// Generate, then `fav_dir` written to `file_name` as the bookmarks file that
+// `pindrel-cli export` writes, under the busy cursor, then the information
+// box ExportedText. Throws as RunGenerate does, the file released.
+void RunExport(const std::string& fav_dir, const std::string& file_name,
+               favorites::OutputSystem& output, const ActionContext& ctx);
+
+// What the export's information box says: how many links went into which
+// file, how many shortcuts without a URL were left out, and how to import
+// the file in Firefox and in Chromium.
+std::string ExportedText(const favorites::ExportCounts& counts,
+                         const std::string& file_name);
+
+// The name the export's save dialog starts with: kExportFileName in the
+// folder of `html_file_name` (alone when that has no folder).
+std::string ExportFileBeside(const std::string& html_file_name);
+
+// What the About box says: the program, its version, its licence and where
+// the project lives.
+std::string AboutText();
 
 }  // namespace form
 

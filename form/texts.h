@@ -28,6 +28,32 @@ inline constexpr std::string_view kInformationCaption = "Information";
 inline constexpr std::string_view kGeneratedMessage =
     "HTML page succesfully generated.";
 
+// The error box's first line when a path box is empty.
+inline constexpr std::string_view kNoFavDirMessage = "No favorites directory given";
+inline constexpr std::string_view kNoOutputFileMessage = "No output file given";
+
+// What screen readers call the listing.
+inline constexpr std::string_view kMemoName = "Listing";
+
+// The menu bar; "&" marks the letter that Alt takes.
+inline constexpr std::string_view kFileMenu = "&File";
+inline constexpr std::string_view kExportItem = "&Export bookmarks...";
+inline constexpr std::string_view kOpenPageItem = "&Open page";
+inline constexpr std::string_view kExitItem = "E&xit";
+inline constexpr std::string_view kHelpMenu = "&Help";
+inline constexpr std::string_view kAboutItem = "&About Pindrel";
+
+// The bookmarks file's save dialog: its one file type, the extension added
+// to a name typed without one, and the name it starts with, beside the page.
+inline constexpr std::string_view kExportFilterName = "Bookmarks files (*.html)";
+inline constexpr std::string_view kExportFilterPatterns = "*.html";
+inline constexpr std::string_view kExportDefaultExt = "html";
+inline constexpr std::string_view kExportFileName = "bookmarks.html";
+
+// The About box.
+inline constexpr std::string_view kAboutCaption = "About Pindrel";
+inline constexpr std::string_view kProjectHome = "https://github.com/pindrel/pindrel";
+
 // The folder browser's title (its status line where it has one).
 inline constexpr std::string_view kBrowseTitle =
     "Select source favorites directory:";

@@ -280,11 +280,15 @@ TEST_F(Window, ScanListsTheTreeAndASecondScanAppends) {
   Lines twice = kTreeLines;
   twice.insert(twice.end(), kTreeLines.begin(), kTreeLines.end());
   EXPECT_EQ(MemoLines(), twice);
-  // A folder that does not exist appends nothing, and shows no box.
+  // A folder that does not exist appends nothing, and says so.
   SetText(form_->EDir, dir_ / "missing");
   Click(form_->BtnScan);
   EXPECT_EQ(MemoLines(), twice);
-  EXPECT_TRUE(messages_->boxes.empty());
+  ASSERT_EQ(messages_->boxes.size(), 1u);
+  EXPECT_EQ(messages_->boxes[0].text,
+            "Cannot read folder '" + dir_ / "missing" +
+                "': " + favorites::SystemMessage(ERROR_FILE_NOT_FOUND) + ".");
+  messages_->boxes.clear();
   // The listing is what the core gives for the same tree.
   EXPECT_EQ(Lines(twice.begin(), twice.begin() + 5),
             pindrel_testing::ScanWithSystemDisk(dir_ / "fav"));
@@ -438,7 +442,9 @@ TEST_F(Window, FailedGenerateShowsTheErrorWithAFullStopAndGoesOn) {
   Click(form_->BtnGenerate);
   ASSERT_EQ(messages_->boxes.size(), 1u);
   EXPECT_EQ(messages_->boxes[0].kind, "error");
-  EXPECT_EQ(messages_->boxes[0].text, "Invalid filename.");
+  EXPECT_EQ(messages_->boxes[0].text,
+            "Invalid filename.\n'" + dir_ / "missing/page.htm" + "': " +
+                favorites::SystemMessage(ERROR_PATH_NOT_FOUND));
   EXPECT_FALSE(messages_->boxes[0].busy_cursor);
   EXPECT_FALSE(CursorIsBusy());
   // The window goes on: a Scan lists, and a Generate to a good path succeeds.
