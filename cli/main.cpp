@@ -48,8 +48,7 @@ constexpr std::string_view kHelp =
     "  -V, --version       show the version and exit\n"
     "\n"
     "Exit status: 0 done; 1 an output error, or input that could not be read\n"
-    "(each named on standard error); 2 a usage error.\n"
-    "Full documentation: man pindrel-cli\n";
+    "(each named on standard error); 2 a usage error.\n";
 
 void Say(std::string_view text) { console::Write(Stream::kErr, text); }
 
@@ -265,7 +264,8 @@ std::optional<int> ParseArguments(std::vector<std::string>& args, Options* o) {
     if (c == -1) break;
     switch (c) {
       case 'h':
-        return PrintInfo(std::string(kUsage) + "\n" + std::string(kHelp));
+        return PrintInfo(std::string(kUsage) + "\n" + std::string(kHelp) +
+                         "Full documentation: " + console::Documentation() + "\n");
       case 'V':
         return PrintInfo("pindrel-cli " PINDREL_VERSION "\n");
       case kOptUtf8:
@@ -305,6 +305,11 @@ int Run(std::vector<std::string> args) {
   Options options;
   if (std::optional<int> done = ParseArguments(args, &options)) return *done;
   const std::vector<std::string>& operands = options.operands;
+  for (const std::string& operand : operands) {
+    if (std::string problem = console::ArgumentProblem(operand); !problem.empty()) {
+      return UsageError(problem);
+    }
+  }
   if (operands.empty()) return UsageError("missing command");
   const std::string& command = operands[0];
   const size_t want = command == "scan" ? 2 : 3;

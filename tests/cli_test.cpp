@@ -101,7 +101,7 @@ TEST(Cli, HelpIsShort) {
   for (const char c : r.out) lines += c == '\n';
   EXPECT_LT(lines, 25u);
   for (const char* want : {"scan DIR", "generate DIR FILE", "export DIR FILE",
-                           "--utf8", "--codepage", "Exit status", "man pindrel-cli"}) {
+                           "--utf8", "--codepage", "Exit status", "\nFull documentation: "}) {
     EXPECT_NE(r.out.find(want), std::string::npos) << want;
   }
 }
