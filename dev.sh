@@ -35,7 +35,10 @@ cd "$(dirname "$0")"
 
 BUILD_DIR=${BUILD_DIR:-build}
 PACKAGE_DIR=${PACKAGE_DIR:-build-deb}
-PACKAGES=(cmake g++ make libgtest-dev libgmock-dev qt6-base-dev fonts-liberation2)
+# The window's accessibility test reads it through AT-SPI on an X server of
+# its own: Xvfb, a session bus (dbus-daemon), at-spi2-core and pyatspi.
+PACKAGES=(cmake g++ make libgtest-dev libgmock-dev qt6-base-dev fonts-liberation2
+  xvfb dbus-daemon at-spi2-core python3-pyatspi)
 PACKAGE_TOOLS=(desktop-file-utils appstream dpkg-dev file lintian)
 FUZZ_TOOLS=(clang libclang-rt-14-dev)
 BROWSER_TOOLS=(firefox-esr chromium python3 util-linux)

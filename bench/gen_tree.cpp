@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -26,10 +27,17 @@ std::string Word(std::mt19937& rng) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr,
-                 "usage: pindrel-gen-tree DIR [SHORTCUTS [FOLDERS [MAX_DEPTH "
-                 "[SEED]]]]\n");
+  constexpr const char* kUsage =
+      "usage: pindrel-gen-tree DIR [SHORTCUTS [FOLDERS [MAX_DEPTH [SEED]]]]\n"
+      "Writes a favorites tree of SHORTCUTS (default 100000) shortcuts in\n"
+      "FOLDERS (3300) folders, at most MAX_DEPTH (6) deep, into DIR.\n";
+  if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  // An option where the folder belongs is a mistake, not a folder's name.
+  if (argc < 2 || argv[1][0] == '-') {
+    std::fputs(kUsage, stderr);
     return 2;
   }
   const std::string root = argv[1];

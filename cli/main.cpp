@@ -54,15 +54,22 @@ void Say(std::string_view text) { console::Write(Stream::kErr, text); }
 
 std::string Quoted(const std::string& path) { return "'" + path + "'"; }
 
+// "1 link", "2 links".
+std::string Count(unsigned long n, const std::string& thing) {
+  return std::to_string(n) + " " + thing + (n == 1 ? "" : "s");
+}
+
 // "pindrel-cli: cannot write 'page.htm': No space left on device", or the
 // message of the code where the system gave no words.
 std::string Describe(const favorites::EInOutError& e) {
   if (e.reason().empty() || e.operation().empty()) {
     return "pindrel-cli: " + std::string(e.what()) + ".\n";
   }
-  const std::string target =
-      e.path().empty() ? std::string("standard output") : Quoted(e.path());
-  return "pindrel-cli: cannot " + e.operation() + " " + target + ": " +
+  // Standard output is written to, never made, whatever step failed.
+  if (e.path().empty()) {
+    return "pindrel-cli: cannot write standard output: " + e.reason() + "\n";
+  }
+  return "pindrel-cli: cannot " + e.operation() + " " + Quoted(e.path()) + ": " +
          e.reason() + "\n";
 }
 
@@ -136,10 +143,16 @@ class Problems : public favorites::ReadProblems,
     progress_.Erase();
     Say("pindrel-cli: cannot read " + Quoted(path) + ": " + reason + "\n");
     any_ = true;
+    told_since_read_ = true;
   }
 
-  // A shortcut without a URL is not an error of the run.
+  // Called as each shortcut is read, before what its reading tells.
+  void ReadStarts() { told_since_read_ = false; }
+
+  // A shortcut without a URL is not an error of the run. One that could not
+  // be read has been named for that already.
   void Skipped(const std::string& path) override {
+    if (told_since_read_) return;
     progress_.Erase();
     Say("pindrel-cli: skipped " + Quoted(path) + ": no URL\n");
   }
@@ -149,13 +162,15 @@ class Problems : public favorites::ReadProblems,
  private:
   Progress& progress_;
   bool any_ = false;
+  bool told_since_read_ = false;
 };
 
-// Counts folders entered and shortcuts read, for the progress line.
+// Counts folders entered and shortcuts read, for the progress line, and
+// marks where each shortcut's reading starts.
 class CountingDisk : public favorites::Disk {
  public:
-  CountingDisk(favorites::Disk& disk, Progress& progress)
-      : disk_(disk), progress_(progress) {}
+  CountingDisk(favorites::Disk& disk, Progress& progress, Problems& problems)
+      : disk_(disk), progress_(progress), problems_(problems) {}
 
   std::unique_ptr<favorites::DirSearch> Search(const std::string& pattern,
                                                int attrs) override {
@@ -167,6 +182,7 @@ class CountingDisk : public favorites::Disk {
   std::string ReadShortcutURL(const std::string& path) override {
     ++shortcuts_;
     progress_.Update(folders_, shortcuts_);
+    problems_.ReadStarts();
     return disk_.ReadShortcutURL(path);
   }
 
@@ -174,6 +190,7 @@ class CountingDisk : public favorites::Disk {
                            favorites::FileTimes* times) override {
     ++shortcuts_;
     progress_.Update(folders_, shortcuts_);
+    problems_.ReadStarts();
     return disk_.ReadShortcut(path, times);
   }
 
@@ -192,6 +209,7 @@ class CountingDisk : public favorites::Disk {
  private:
   favorites::Disk& disk_;
   Progress& progress_;
+  Problems& problems_;
   unsigned long folders_ = 0;
   unsigned long shortcuts_ = 0;
 };
@@ -241,6 +259,41 @@ struct Options {
 
 enum { kOptUtf8 = 256, kOptCodepage };
 
+// What getopt_long refused in `arg`, said plainly. getopt marks a missing
+// value with ':'; otherwise `optopt` is the refused option's value (0 for a
+// long option it does not know), and a long option given a value it does
+// not take comes back as that option (glibc) or as ':' (mingw-w64).
+std::string OptionProblem(const option* options, const std::string& arg,
+                          bool missing_value, int refused) {
+  if (arg.rfind("--", 0) != 0) {
+    if (refused > 0 && refused < 256) {
+      return "unknown option '-" + std::string(1, static_cast<char>(refused)) + "'";
+    }
+    return "unknown option '" + arg + "'";
+  }
+  const size_t equals = arg.find('=');
+  const std::string given = arg.substr(2, equals == std::string::npos ? equals : equals - 2);
+  // Long options may be cut short where that leaves one meaning.
+  const option* found = nullptr;
+  for (const option* o = options; o->name != nullptr; ++o) {
+    if (given == o->name) {
+      found = o;
+      break;
+    }
+    if (std::string_view(o->name).rfind(given, 0) == 0) {
+      found = found == nullptr ? o : nullptr;
+      if (found == nullptr) break;
+    }
+  }
+  if (found == nullptr) return "unknown option '--" + given + "'";
+  const std::string name = "'--" + std::string(found->name) + "'";
+  if (equals != std::string::npos && found->has_arg == no_argument) {
+    return "option " + name + " takes no value";
+  }
+  if (missing_value || found->has_arg != no_argument) return "option " + name + " needs a number";
+  return "unknown option '--" + given + "'";
+}
+
 // Parses options anywhere among the operands, GNU style; "--" ends them.
 // Returns an exit status when the program is done already.
 std::optional<int> ParseArguments(std::vector<std::string>& args, Options* o) {
@@ -283,18 +336,10 @@ std::optional<int> ParseArguments(std::vector<std::string>& args, Options* o) {
         }
         break;
       }
-      case ':':
-        return UsageError("option '" +
-                          std::string(argv[static_cast<size_t>(optind) - 1]) +
-                          "' needs a number");
-      default: {
-        if (optopt == kOptUtf8) return UsageError("option '--utf8' takes no value");
-        const std::string bad =
-            optopt > 0 && optopt < 256
-                ? "-" + std::string(1, static_cast<char>(optopt))
-                : std::string(argv[static_cast<size_t>(optind) - 1]);
-        return UsageError("unknown option '" + bad + "'");
-      }
+      default:  // '?' or ':'
+        return UsageError(OptionProblem(kOptions,
+                                        argv[static_cast<size_t>(optind) - 1],
+                                        c == ':', optopt));
     }
   }
   for (int i = optind; i < argc; ++i) o->operands.emplace_back(argv[static_cast<size_t>(i)]);
@@ -319,6 +364,10 @@ int Run(std::vector<std::string> args) {
   if (operands.size() != want) {
     return UsageError("wrong number of arguments for '" + command + "'");
   }
+  // The page and the bookmarks file are UTF-8 always.
+  if (options.utf8 && command != "scan") {
+    return UsageError("option '--utf8' is for scan only");
+  }
 
   const std::string& fav_dir = operands[1];
   // An empty name is most likely an unset variable in a script: never the
@@ -339,7 +388,7 @@ int Run(std::vector<std::string> args) {
     Say("pindrel-cli: cannot read " + Quoted(fav_dir) + ": " + problem + "\n");
     return 1;
   }
-  CountingDisk disk(*system_disk, progress);
+  CountingDisk disk(*system_disk, progress, problems);
   try {
     // The default code page comes from the C library, which may lack it.
     std::optional<favorites::AnsiCodePage> chosen;
@@ -357,8 +406,8 @@ int Run(std::vector<std::string> args) {
           fav_dir, out_file, disk, favorites::SystemOutput(), code_page, &problems);
       progress.Erase();
       if (err_terminal) {
-        Say("pindrel-cli: " + std::to_string(counts.links) + " links exported, " +
-            std::to_string(counts.skipped) + " shortcuts skipped\n");
+        Say("pindrel-cli: " + Count(counts.links, "link") + " exported, " +
+            Count(counts.skipped, "shortcut") + " skipped\n");
       }
     } else {
       const bool convert = options.utf8 || options.codepage != 0;

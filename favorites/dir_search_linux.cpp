@@ -30,6 +30,7 @@ class SystemDisk : public SystemDiskBase {
 
   std::unique_ptr<DirSearch> Search(const std::string& pattern,
                                     int attrs) override {
+    SearchStarts(attrs);
     const SplitPattern split(pattern);
     std::vector<DirEntry> entries;
     std::optional<FolderId> id;

@@ -122,6 +122,39 @@ TEST(SystemDisk, TreeDeeperThanThePathLimitEnds) {
   EXPECT_EQ(lines[0], std::string(38, ' ') + " *d");
 }
 
+// A folder that cannot be listed is told once a walk, by the first of its
+// two searches, and again in the next walk of the same disk.
+TEST(SystemDisk, AnUnreadableFolderIsToldOnceInEveryWalk) {
+  TempDir dir;
+  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+  WriteFile(dir / "fav/Closed/c.url", "[InternetShortcut]\nURL=c\n");
+  WriteFile(dir / "fav/Open/o.url", "[InternetShortcut]\nURL=o\n");
+  ASSERT_EQ(chmod((dir / "fav").c_str(), 0755), 0);
+  ASSERT_EQ(chmod((dir / "fav/Open").c_str(), 0755), 0);
+  ASSERT_EQ(chmod((dir / "fav/Open/o.url").c_str(), 0644), 0);
+  ASSERT_EQ(chmod((dir / "fav/Closed").c_str(), 0), 0);
+  const std::string closed = dir / "fav/Closed";
+  const int status = pindrel_testing::RunUnprivileged([&] {
+    struct Told : ReadProblems {
+      void CannotRead(const std::string& path, const std::string& reason) override {
+        told.push_back(path + ": " + reason);
+      }
+      Names told;
+    } problems;
+    std::unique_ptr<Disk> disk = MakeSystemDisk(&problems);
+    for (int walk = 0; walk < 2; ++walk) {
+      ListingLines listing;
+      PageCalls page;
+      const bool generate_mode = false;
+      ScanDir("", dir / "fav", 0, ScanContext{*disk, listing, page, generate_mode});
+    }
+    const std::string want = closed + ": Permission denied";
+    return problems.told == Names{want, want} ? 0 : 1;
+  });
+  ASSERT_NE(status, pindrel_testing::kCouldNotDropPrivileges);
+  EXPECT_EQ(status, 0);
+}
+
 TEST(SystemDisk, SearchHoldsNoDescriptorOpen) {
   TempDir dir;
   WriteFile(dir / "a.url", "");

@@ -87,6 +87,7 @@ class SystemDisk : public SystemDiskBase {
 
   std::unique_ptr<DirSearch> Search(const std::string& pattern,
                                     int attrs) override {
+    SearchStarts(attrs);
     // The empty folder is "\", the root of the current drive.
     const SplitPattern split(pattern);
     std::vector<DirEntry> entries;

@@ -86,10 +86,12 @@ class PosixOutputSystem : public OutputSystem {
     struct stat st;
     if (name.empty()) {
       const int flags = fcntl(STDOUT_FILENO, F_GETFL);
-      if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY ||
-          fstat(STDOUT_FILENO, &st) != 0) {
-        *status = IoStatus::Failed(
-            kCodeNoStdHandle, flags < 0 ? std::strerror(errno) : "not open for writing");
+      if (flags < 0 || fstat(STDOUT_FILENO, &st) != 0) {
+        *status = IoStatus::Failed(kCodeNoStdHandle, std::strerror(errno));
+        return nullptr;
+      }
+      if ((flags & O_ACCMODE) == O_RDONLY) {
+        *status = IoStatus::Failed(kCodeNoStdHandle, "not open for writing");
         return nullptr;
       }
       return std::make_unique<PosixOutputFile>(STDOUT_FILENO, false, st);

@@ -53,8 +53,16 @@ class SystemDiskBase : public Disk {
   std::string ReadShortcut(const std::string& path, FileTimes* times) override;
 
  protected:
+  // Called as each search starts, with its attribute argument. A walk
+  // starts every folder with its subfolder search (kAttrDirectory), which
+  // forgets what the last folder told.
+  void SearchStarts(int attrs) {
+    if (attrs == kAttrDirectory) last_reported_.clear();
+  }
   // Tells `problems` that `path` cannot be read. Both searches of a folder
-  // fail alike, so a path told last time is not told again.
+  // fail alike: the shortcut search does not tell again what the subfolder
+  // search of the same folder told. Nothing is kept from one folder, or one
+  // walk, to the next.
   void Report(const std::string& path, const std::string& reason);
 
  private:

@@ -128,7 +128,7 @@ TEST(Cli, OutputErrorsNameTheFileAndTheReason) {
       {"full disk, bookmarks", {"export", Example(), "/dev/full"}, Stdout::kCapture,
        "pindrel-cli: cannot write '/dev/full': No space left on device\n"},
       {"no standard output", {"scan", Example()}, Stdout::kClosed,
-       "pindrel-cli: cannot create standard output: Bad file descriptor\n"},
+       "pindrel-cli: cannot write standard output: Bad file descriptor\n"},
       {"missing folder", {"generate", Example(), dir / "no/page.htm"},
        Stdout::kCapture,
        "pindrel-cli: cannot create '" + dir / "no/page.htm" +
@@ -201,11 +201,19 @@ TEST(Cli, UnreadableInputIsNamedAndTheRestIsListed) {
                                    Child{"", 0, program});
     if (generate.exit_code != 1 || generate.err != want_err) return 13;
     if (ReadFile(page + "/p.htm").find("</body></html>\r\n") == std::string::npos) return 14;
+    // The export names the unreadable shortcut once, as unreadable; only the
+    // one that holds no URL is skipped for that.
+    const Result exported = RunCli({"export", fav, page + "/b.html"}, Stdout::kCapture,
+                                   Child{"", 0, program});
+    if (exported.exit_code != 1) return 15;
+    if (exported.err != want_err + "pindrel-cli: skipped '" + fav + "/nourl.url': no URL\n") {
+      return 16;
+    }
     return 0;
   });
   ASSERT_NE(status, pindrel_testing::kCouldNotDropPrivileges);
   EXPECT_EQ(status, 0) << "10 scan status, 11 its messages, 12 its listing, "
-                          "13 generate, 14 the page";
+                          "13 generate, 14 the page, 15 export, 16 its messages";
 }
 
 // What a run showed on a terminal that held its standard error.
@@ -312,7 +320,7 @@ TEST(Cli, ExportNamesSkippedShortcutsAndCountsOnATerminal) {
   // The count comes last, for a person at a terminal only.
   const TerminalRun run = RunOnTerminal({"export", dir / "fav", file}, "xterm", nullptr);
   EXPECT_EQ(run.exit_code, 0);
-  const std::string kLast = "pindrel-cli: 1 links exported, 2 shortcuts skipped\r\n";
+  const std::string kLast = "pindrel-cli: 1 link exported, 2 shortcuts skipped\r\n";
   ASSERT_GE(run.shown.size(), kLast.size());
   EXPECT_EQ(run.shown.substr(run.shown.size() - kLast.size()), kLast) << run.shown;
 }

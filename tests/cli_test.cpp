@@ -76,6 +76,16 @@ TEST(Cli, ArgumentsFollowTheUsualConventions) {
        "unknown code page '437'"},
       {"code page without number", {"scan", "a", "--codepage"}, 2, nullptr,
        "'--codepage' needs a number"},
+      {"a value where none is taken", {"--help=x"}, 2, nullptr,
+       "option '--help' takes no value"},
+      {"a value for --utf8", {"scan", "a", "--utf8=1"}, 2, nullptr,
+       "option '--utf8' takes no value"},
+      {"a shortened option with a value", {"--vers=2", "scan", "a"}, 2, nullptr,
+       "option '--version' takes no value"},
+      {"--utf8 beside generate", {"generate", dir / "--help", dir / "p.htm", "--utf8"}, 2,
+       nullptr, "option '--utf8' is for scan only"},
+      {"--utf8 beside export", {"--utf8", "export", dir / "--help", dir / "b.html"}, 2,
+       nullptr, "option '--utf8' is for scan only"},
   };
   for (const auto& c : kCases) {
     const Result r = RunCli(c.args);

@@ -43,7 +43,7 @@ TEST(Cli, OutputErrorsNameTheFileAndTheSystemsReason) {
     std::string err;
   } kCases[] = {
       {"no standard output", {"scan", Example()}, Stdout::kClosed,
-       "pindrel-cli: cannot create standard output: " +
+       "pindrel-cli: cannot write standard output: " +
            SystemMessage(ERROR_INVALID_HANDLE) + "\n"},
       {"missing folder", {"generate", Example(), dir / "no/page.htm"},
        Stdout::kCapture,

@@ -43,12 +43,20 @@ bool RedirectStdout(const ProcessOptions& options, int pipe_write) {
 ProcessResult RunProcess(const std::vector<std::string>& argv,
                          const ProcessOptions& options) {
   int out_pipe[2], err_pipe[2];
-  if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0) {
+  if (pipe2(out_pipe, O_CLOEXEC) != 0) return ProcessResult{};
+  if (pipe2(err_pipe, O_CLOEXEC) != 0) {
+    close(out_pipe[0]);
+    close(out_pipe[1]);
     return ProcessResult{};
   }
   if (options.out == Stdout::kReaderGone) close(out_pipe[0]);
   const double start = Now();
   const pid_t pid = fork();
+  if (pid < 0) {  // nothing was started: nothing to wait for
+    if (options.out != Stdout::kReaderGone) close(out_pipe[0]);
+    for (const int fd : {out_pipe[1], err_pipe[0], err_pipe[1]}) close(fd);
+    return ProcessResult{};
+  }
   if (pid == 0) {
     signal(SIGPIPE, SIG_DFL);
     if (!RedirectStdout(options, out_pipe[1])) _exit(126);

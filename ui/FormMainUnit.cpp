@@ -1,11 +1,18 @@
 #include "FormMainUnit.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QAction>
 #include <QApplication>
+#include <QDesktopServices>
+#include <QFileInfo>
 #include <QFont>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QProxyStyle>
@@ -13,13 +20,16 @@
 #include <QSignalBlocker>
 #include <QStyleOption>
 #include <QTextCursor>
+#include <QUrl>
+
+#include <stdexcept>
 
 #include "defaults.h"
-#include "ui_text.h"
 #include "output_file.h"
 #include "scan_dir.h"
 #include "speed_button.h"
 #include "texts.h"
+#include "ui_text.h"
 
 TFormMain* FormMain = nullptr;
 
@@ -112,18 +122,27 @@ class MemoLines : public favorites::ListingSink {
   bool appended_ = false;
 };
 
-// Enter in an edit box runs the default button, Scan.
-class DefaultButtonOnEnter : public QObject {
+// The keys of an edit box: Enter runs the default button, Scan; F4 or
+// Alt+Down opens the box's picker, as they open a combo box's list, since
+// the picker's button takes no focus.
+class EditBoxKeys : public QObject {
  public:
-  DefaultButtonOnEnter(QObject* parent, QPushButton* button)
-      : QObject(parent), button_(button) {}
+  EditBoxKeys(QObject* parent, QPushButton* default_button, SpeedButton* picker)
+      : QObject(parent), default_button_(default_button), picker_(picker) {}
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() == QEvent::KeyPress) {
-      const int key = static_cast<QKeyEvent*>(event)->key();
-      if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-        button_->click();
+      const auto* key = static_cast<QKeyEvent*>(event);
+      const Qt::KeyboardModifiers modifiers =
+          key->modifiers() & ~Qt::KeypadModifier;
+      if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+        default_button_->click();
+        return true;
+      }
+      if ((key->key() == Qt::Key_F4 && modifiers == Qt::NoModifier) ||
+          (key->key() == Qt::Key_Down && modifiers == Qt::AltModifier)) {
+        picker_->click();
         return true;
       }
     }
@@ -131,7 +150,21 @@ class DefaultButtonOnEnter : public QObject {
   }
 
  private:
-  QPushButton* button_;
+  QPushButton* default_button_;
+  SpeedButton* picker_;
+};
+
+// Screen readers take the main window for what it is, a frame named by its
+// caption, rather than for a pane within one.
+QAccessibleInterface* MainWindowAccessible(const QString& class_name, QObject* object) {
+  if (class_name != QLatin1String("TFormMain")) return nullptr;
+  return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+}
+
+// The walk of an export feeds no listing.
+class NoListing : public favorites::ListingSink {
+ public:
+  void AppendLine(std::string_view) override {}
 };
 
 }  // namespace
@@ -142,10 +175,17 @@ TFormMain::TFormMain(Parts parts, QWidget* parent)
                                 : MakeSaveDialog(this)),
       BrowseDirDlg(parts.folder_browser ? std::move(parts.folder_browser)
                                         : MakeFolderBrowser(this)),
+      ExportDlg(parts.export_dialog ? std::move(parts.export_dialog)
+                                    : MakeExportDialog(this)),
       HTMLOut(favorites::SystemOutput(), GenerateMode),
       disk_(parts.disk ? std::move(parts.disk) : favorites::MakeSystemDisk()) {
   // The pictures live in this static library's resources.
   Q_INIT_RESOURCE(glyphs);
+  static const bool factory_installed = [] {
+    QAccessible::installFactory(MainWindowAccessible);
+    return true;
+  }();
+  (void)factory_installed;
   BuildControls();
   FormCreate(parts.fav_dir);
 }
@@ -180,6 +220,7 @@ void TFormMain::BuildControls() {
   Memo->setFont(SansSerif(13));
   Memo->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   Memo->setLineWidth(2);
+  Memo->setAccessibleName(Text(form::kMemoName));
   QPalette memo_palette = Memo->palette();
   memo_palette.setColor(QPalette::Text, Qt::black);
   Memo->setPalette(memo_palette);
@@ -215,6 +256,9 @@ void TFormMain::BuildControls() {
     SpeedButton* button = *row.button = new SpeedButton(row.glyph, LeftPanel);
     place(button, {147, row.top, 25, 25});
     button->setToolTip(Text(row.hint));
+    // Screen readers name each box by its label and each picture by its hint.
+    label->setBuddy(*row.edit);
+    button->setAccessibleName(Text(row.hint));
   }
 
   const struct {
@@ -247,9 +291,8 @@ void TFormMain::BuildControls() {
             if (now == nullptr || now->window() != this) return;
             BtnScan->setDefault(now != BtnGenerate);
           });
-  auto* enter = new DefaultButtonOnEnter(this, BtnScan);
-  EDir->installEventFilter(enter);
-  EHTMLFile->installEventFilter(enter);
+  EDir->installEventFilter(new EditBoxKeys(this, BtnScan, SBDir));
+  EHTMLFile->installEventFilter(new EditBoxKeys(this, BtnScan, SBFile));
 
   for (QWidget* w : {static_cast<QWidget*>(LeftPanel), static_cast<QWidget*>(Label1),
                      static_cast<QWidget*>(Label2)}) {
@@ -272,10 +315,31 @@ void TFormMain::BuildControls() {
           [this] { Handle(&TFormMain::BtnScanClick); });
   connect(BtnGenerate, &QPushButton::clicked, this,
           [this] { Handle(&TFormMain::BtnGenerateClick); });
+  BuildMenu();
+  layout->setMenuBar(MainMenu);
+  // The client area below the menu keeps its size.
+  resize(630, 439 + MainMenu->sizeHint().height());
   EDir->setFocus();
   // Sizes settle now, before the window exists on the screen, not while it
   // is being shown.
   layout->activate();
+}
+
+void TFormMain::BuildMenu() {
+  MainMenu = new QMenuBar(this);
+  QMenu* file = MainMenu->addMenu(Text(form::kFileMenu));
+  MIExport = file->addAction(Text(form::kExportItem));
+  MIOpenPage = file->addAction(Text(form::kOpenPageItem));
+  file->addSeparator();
+  MIExit = file->addAction(Text(form::kExitItem));
+  QMenu* help = MainMenu->addMenu(Text(form::kHelpMenu));
+  MIAbout = help->addAction(Text(form::kAboutItem));
+  connect(file, &QMenu::aboutToShow, this, [this] { Handle(&TFormMain::FileMenuPopup); });
+  connect(MIExport, &QAction::triggered, this, [this] { Handle(&TFormMain::MIExportClick); });
+  connect(MIOpenPage, &QAction::triggered, this,
+          [this] { Handle(&TFormMain::MIOpenPageClick); });
+  connect(MIExit, &QAction::triggered, this, &QWidget::close);
+  connect(MIAbout, &QAction::triggered, this, [this] { Handle(&TFormMain::MIAboutClick); });
 }
 
 void TFormMain::Handle(void (TFormMain::*handler)()) {
@@ -323,3 +387,28 @@ void TFormMain::BtnGenerateClick() {
   MemoLines lines(Memo);  // untouched: the walk feeds the page
   form::RunGenerate(FavDir, HTMLFileName, HTMLOut, Actions(lines));
 }
+
+void TFormMain::MIExportClick() {
+  ExportDlg->FileName = export_file_name_.empty() ? form::ExportFileBeside(HTMLFileName)
+                                                  : export_file_name_;
+  if (!ExportDlg->Execute()) return;
+  export_file_name_ = ExportDlg->FileName;
+  NoListing no_listing;
+  form::RunExport(FavDir, export_file_name_, favorites::SystemOutput(),
+                  Actions(no_listing));
+}
+
+void TFormMain::FileMenuPopup() {
+  MIOpenPage->setEnabled(QFileInfo(Shown(HTMLFileName)).isFile());
+}
+
+void TFormMain::MIOpenPageClick() {
+  // The item may have been enabled when the page still stood.
+  const QString page = Shown(HTMLFileName);
+  if (!QFileInfo(page).isFile() ||
+      !QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(page).absoluteFilePath()))) {
+    throw std::runtime_error("Cannot open '" + HTMLFileName + "' in the browser");
+  }
+}
+
+void TFormMain::MIAboutClick() { messages_.ShowAbout(form::AboutText()); }

@@ -13,17 +13,21 @@
 #include "html_writer.h"
 #include "pickers.h"
 
+class QAction;
 class QLabel;
 class QLineEdit;
+class QMenuBar;
 class QPlainTextEdit;
 class QPushButton;
+class QUrl;
 class SpeedButton;
 
 // The one window. It holds the state that the walk and the page writer work
 // on; every action runs to its end inside its click handler, on the one
 // thread, under the busy cursor, letting no event through meanwhile. A
 // handler that fails ends at the failing step and its error goes to the
-// application's error display.
+// application's error display. Screen readers find every control by its
+// role and name; F4 or Alt+Down in an edit box opens its picker.
 class TFormMain : public QWidget {
   Q_OBJECT
 
@@ -33,6 +37,7 @@ class TFormMain : public QWidget {
   struct Parts {
     std::unique_ptr<SaveDialog> save_dialog;
     std::unique_ptr<FolderBrowser> folder_browser;
+    std::unique_ptr<SaveDialog> export_dialog;
     std::unique_ptr<favorites::Disk> disk;
     // The favorites folder to start with instead of the default (the
     // program's command-line argument), as bytes.
@@ -55,6 +60,13 @@ class TFormMain : public QWidget {
   std::unique_ptr<SaveDialog> SaveDlg;
   std::unique_ptr<FolderBrowser> BrowseDirDlg;
   QLineEdit* EHTMLFile;
+  // The menu bar above the controls, and its items.
+  QMenuBar* MainMenu;
+  QAction* MIExport;
+  QAction* MIOpenPage;
+  QAction* MIExit;
+  QAction* MIAbout;
+  std::unique_ptr<SaveDialog> ExportDlg;
 
  private:
   void FormCreate(const std::optional<std::string>& fav_dir);
@@ -64,11 +76,17 @@ class TFormMain : public QWidget {
   void SBFileClick();
   void BtnScanClick();
   void BtnGenerateClick();
+  void MIExportClick();
+  void MIOpenPageClick();
+  void MIAboutClick();
+  // Open page is there only while the page is.
+  void FileMenuPopup();
 
   // Runs a handler; an exception that ends it goes to the error display
   // there, so that none unwinds into the event loop.
   void Handle(void (TFormMain::*handler)());
   void BuildControls();
+  void BuildMenu();
   // What Scan and Generate work with, the listing going to `listing`.
   form::ActionContext Actions(favorites::ListingSink& listing);
 
@@ -76,6 +94,7 @@ class TFormMain : public QWidget {
   bool GenerateMode = false;
   std::string FavDir;
   std::string HTMLFileName;
+  std::string export_file_name_;  // the last one chosen, or "" for none yet
 
   std::unique_ptr<favorites::Disk> disk_;
   AppMessages messages_{this};

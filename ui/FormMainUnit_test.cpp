@@ -6,9 +6,12 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProxyStyle>
@@ -17,6 +20,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QUrl>
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -26,8 +30,9 @@
 #include <vector>
 
 #include "application.h"
-#include "speed_button.h"
 #include "fake_pickers.h"
+#include "handlers.h"
+#include "speed_button.h"
 #include "testing.h"
 
 namespace {
@@ -109,13 +114,16 @@ class Window : public ::testing::Test {
     form_.reset();
     auto save = std::make_unique<FakeSaveDialog>();
     auto browse = std::make_unique<FakeFolderBrowser>();
+    auto export_dialog = std::make_unique<FakeSaveDialog>();
     auto disk = std::make_unique<HookedDisk>();
     save_ = save.get();
     browse_ = browse.get();
+    export_ = export_dialog.get();
     disk_ = disk.get();
     TFormMain::Parts parts;
     parts.save_dialog = std::move(save);
     parts.folder_browser = std::move(browse);
+    parts.export_dialog = std::move(export_dialog);
     parts.disk = std::move(disk);
     parts.fav_dir = std::move(fav_dir);
     form_ = std::make_unique<TFormMain>(std::move(parts));
@@ -149,6 +157,7 @@ class Window : public ::testing::Test {
   TempDir dir_;
   FakeSaveDialog* save_ = nullptr;
   FakeFolderBrowser* browse_ = nullptr;
+  FakeSaveDialog* export_ = nullptr;
   HookedDisk* disk_ = nullptr;
   std::unique_ptr<TFormMain> form_;
 };
@@ -195,11 +204,22 @@ TEST_F(Window, HintsOnTheFourControlsOnly) {
   }
 }
 
+// Below the menu bar, the window's area is 630 x 439 as it opens: the panel
+// on the left, the listing beside it.
+TEST_F(Window, OpensWithItsAreaBelowTheMenu) {
+  const int menu = form_->MainMenu->height();
+  EXPECT_GT(menu, 0);
+  EXPECT_EQ(form_->MainMenu->geometry(), QRect(0, 0, 630, menu));
+  EXPECT_EQ(form_->LeftPanel->geometry(), QRect(0, menu, 182, 439));
+  EXPECT_EQ(form_->Memo->geometry(), QRect(182, menu, 448, 439));
+}
+
 TEST_F(Window, ResizingGrowsOnlyTheMemo) {
-  form_->resize(900, 600);
+  const int menu = form_->MainMenu->height();
+  form_->resize(900, 600 + menu);
   QApplication::processEvents();
-  EXPECT_EQ(form_->LeftPanel->geometry(), QRect(0, 0, 182, 600));
-  EXPECT_EQ(form_->Memo->geometry(), QRect(182, 0, 718, 600));
+  EXPECT_EQ(form_->LeftPanel->geometry(), QRect(0, menu, 182, 600));
+  EXPECT_EQ(form_->Memo->geometry(), QRect(182, menu, 718, 600));
   EXPECT_EQ(form_->BtnGenerate->geometry(), QRect(94, 172, 78, 26));
   EXPECT_EQ(form_->SBFile->geometry(), QRect(147, 96, 25, 25));
 }
@@ -305,6 +325,143 @@ TEST_F(Window, TabVisitsTheControlsInOrderAndSkipsTheSpeedButtons) {
   }
   EXPECT_EQ(form_->SBDir->focusPolicy(), Qt::NoFocus);
   EXPECT_EQ(form_->SBFile->focusPolicy(), Qt::NoFocus);
+}
+
+// The picture buttons take no focus, so the keyboard reaches the pickers from
+// their edit boxes, as a combo box opens its list: F4 or Alt+Down.
+TEST_F(Window, F4AndAltDownInAnEditBoxOpenItsPicker) {
+  const struct {
+    QLineEdit* box;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    size_t browsed, saved;  // pickers run so far
+  } kCases[] = {
+      {form_->EDir, Qt::Key_F4, Qt::NoModifier, 1, 0},
+      {form_->EDir, Qt::Key_Down, Qt::AltModifier, 2, 0},
+      {form_->EHTMLFile, Qt::Key_F4, Qt::NoModifier, 2, 1},
+      {form_->EHTMLFile, Qt::Key_Down, Qt::AltModifier, 2, 2},
+      {form_->EDir, Qt::Key_Down, Qt::NoModifier, 2, 2},  // Down alone: no
+      {form_->EDir, Qt::Key_F4, Qt::ControlModifier, 2, 2},
+  };
+  for (const auto& c : kCases) {
+    c.box->setFocus();
+    QTest::keyClick(c.box, c.key, c.modifiers);
+    EXPECT_EQ(browse_->seen.size(), c.browsed) << c.key << " " << c.modifiers;
+    EXPECT_EQ(save_->seen.size(), c.saved) << c.key << " " << c.modifiers;
+  }
+  // A picked folder comes back into the box, which keeps the focus.
+  browse_->confirm = true;
+  browse_->chosen = dir_.path() + "/";
+  form_->EDir->setFocus();
+  QTest::keyClick(form_->EDir, Qt::Key_F4);
+  EXPECT_EQ(form_->EDir->text().toStdString(), dir_.path() + "/");
+  EXPECT_EQ(QApplication::focusWidget(), form_->EDir);
+}
+
+// The menu's export writes what `pindrel-cli export` writes for the same
+// folder, starting beside the page, and says where the links went.
+TEST_F(Window, MenuExportWritesWhatTheCommandLineWrites) {
+  const std::string tree = MakeTree();
+  WriteFile(tree + "/Links/caf\xE9 & <co>.url", pindrel_testing::ShortcutText("http://x/?a=1&b=\xE9"));
+  SetText(form_->EDir, tree);
+  SetText(form_->EHTMLFile, dir_ / "out/page.htm");
+  export_->confirm = true;
+  export_->chosen = dir_ / "bookmarks.html";
+  {
+    BoxWatcher watcher;
+    form_->MIExport->trigger();
+    ASSERT_EQ(watcher.boxes.size(), 1u);
+    EXPECT_EQ(watcher.boxes[0].title, "Information");
+    EXPECT_EQ(watcher.boxes[0].text.toStdString().rfind(
+                  "3 links exported to '" + dir_ / "bookmarks.html" + "'.", 0),
+              0u)
+        << watcher.boxes[0].text.toStdString();
+  }
+  EXPECT_EQ(export_->seen, (Lines{dir_ / "out/bookmarks.html"}));
+  const pindrel_testing::ProcessResult cli = pindrel_testing::RunProcess(
+      {PINDREL_CLI, "export", tree, dir_ / "cli.html"});
+  ASSERT_EQ(cli.exit_code, 0) << cli.err;
+  EXPECT_EQ(ReadFile(dir_ / "bookmarks.html"), ReadFile(dir_ / "cli.html"));
+  // Cancelled, it writes nothing; the next export starts where the last went.
+  export_->confirm = false;
+  form_->MIExport->trigger();
+  EXPECT_EQ(export_->seen.back(), dir_ / "bookmarks.html");
+}
+
+// Open page is there only while the page is, and hands the page to the
+// desktop's browser.
+class UrlRecorder : public QObject {
+  Q_OBJECT
+
+ public:
+  std::vector<QUrl> opened;
+
+ public slots:
+  void Open(const QUrl& url) { opened.push_back(url); }
+};
+
+TEST_F(Window, OpenPageIsThereOnlyWhileThePageIs) {
+  UrlRecorder recorder;
+  QDesktopServices::setUrlHandler("file", &recorder, "Open");
+  const std::string page = dir_ / "page.htm";
+  SetText(form_->EHTMLFile, page);
+  QMenu* file = form_->MainMenu->actions().first()->menu();
+  emit file->aboutToShow();
+  EXPECT_FALSE(form_->MIOpenPage->isEnabled());
+  WriteFile(page, "<html></html>");
+  emit file->aboutToShow();
+  EXPECT_TRUE(form_->MIOpenPage->isEnabled());
+  form_->MIOpenPage->trigger();
+  QDesktopServices::unsetUrlHandler("file");
+  ASSERT_EQ(recorder.opened.size(), 1u);
+  EXPECT_EQ(recorder.opened[0], QUrl::fromLocalFile(QString::fromStdString(page)));
+}
+
+TEST_F(Window, AboutAndExitAreInTheMenuWithTheirAccessKeys) {
+  const QList<QAction*> menus = form_->MainMenu->actions();
+  ASSERT_EQ(menus.size(), 2);
+  EXPECT_EQ(menus[0]->text(), "&File");
+  EXPECT_EQ(menus[1]->text(), "&Help");
+  QStringList items;
+  for (const QAction* a : menus[0]->menu()->actions()) items << a->text();
+  EXPECT_EQ(items, (QStringList{"&Export bookmarks...", "&Open page", "", "E&xit"}));
+  // Alt+F opens the File menu from anywhere in the window, an edit box too.
+  form_->EDir->setFocus();
+  QTest::keyClick(form_->EDir, Qt::Key_F, Qt::AltModifier);
+  EXPECT_EQ(QApplication::activePopupWidget(), menus[0]->menu());
+  if (QApplication::activePopupWidget() != nullptr) {
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+  }
+  {
+    BoxWatcher watcher;
+    form_->MIAbout->trigger();
+    ASSERT_EQ(watcher.boxes.size(), 1u);
+    EXPECT_EQ(watcher.boxes[0].title, "About Pindrel");
+    EXPECT_EQ(watcher.boxes[0].text.toStdString(), form::AboutText());
+  }
+  // The Part's controls keep no access keys of their own.
+  for (const QAbstractButton* b :
+       std::initializer_list<const QAbstractButton*>{form_->BtnScan, form_->BtnGenerate}) {
+    EXPECT_FALSE(b->text().contains('&')) << b->text().toStdString();
+  }
+  form_->MIExit->trigger();
+  EXPECT_FALSE(form_->isVisible());
+}
+
+// However large the scale, the window, frame and all, stays on the screen.
+// Registered a second time to run at scale 2, where 630 x 439 no longer fits
+// the offscreen screen.
+TEST_F(Window, FitsTheScreensAvailableArea) {
+  form_->hide();
+  CentreOnScreen(form_.get());
+  form_->show();
+  QApplication::processEvents();
+  const QRect area = form_->screen()->availableGeometry();
+  EXPECT_TRUE(area.contains(form_->frameGeometry()))
+      << "window " << form_->frameGeometry().width() << "x"
+      << form_->frameGeometry().height() << " on " << area.width() << "x" << area.height();
+  EXPECT_EQ(form_->LeftPanel->width(), 182);
+  EXPECT_TRUE(form_->BtnGenerate->isVisibleTo(form_.get()));
 }
 
 TEST_F(Window, GenerateWritesThePageAndReportsSuccess) {
@@ -551,7 +708,7 @@ TEST_F(Window, GlyphsStayCrispAtEveryScale) {
   const struct {
     qreal ratio;
     int scale;  // screen pixels to a glyph pixel
-  } kCases[] = {{1, 1}, {1.25, 1}, {1.5, 2}, {2, 2}, {3, 3}};
+  } kCases[] = {{1, 1}, {1.25, 1}, {1.5, 1}, {1.75, 2}, {2, 2}, {2.5, 2}, {3, 3}};
   QToolButton plain(form_->LeftPanel);
   plain.setGeometry(form_->SBDir->geometry());
   plain.show();
@@ -749,3 +906,5 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   return RUN_ALL_TESTS();
 }
+
+#include "FormMainUnit_test.moc"

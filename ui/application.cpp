@@ -36,13 +36,16 @@ QMargins ForeseenFrame(const QWidget* window) {
   return own;
 }
 
-// Puts `window`, framed by `frame`, in the middle of its screen.
+// Puts `window`, framed by `frame`, in the middle of its screen, made
+// smaller first where it would not fit there whole.
 void MoveToCentre(QWidget* window, QMargins frame) {
   const QScreen* screen = window->screen();
   if (screen == nullptr) screen = QGuiApplication::primaryScreen();
   if (screen == nullptr) return;
-  const QSize outer = window->size().grownBy(frame);
   const QRect area = screen->availableGeometry();
+  const QSize fits = window->size().boundedTo(area.size().shrunkBy(frame));
+  if (fits != window->size()) window->resize(fits);
+  const QSize outer = window->size().grownBy(frame);
   // Halves rounded alike on both axes: the gaps left and right (above and
   // below) differ by at most the one pixel an odd difference leaves.
   const QPoint client(area.left() + (area.width() - outer.width()) / 2 + frame.left(),
@@ -151,6 +154,10 @@ void AppMessages::ShowInformation(std::string_view text) {
 void AppMessages::ShowError(std::string_view text) {
   ShowBox(owner_, QMessageBox::Critical, Text(form::kApplicationTitle),
           ShownText(text));
+}
+
+void AppMessages::ShowAbout(std::string_view text) {
+  ShowBox(owner_, QMessageBox::Information, Text(form::kAboutCaption), Text(text));
 }
 
 void AppBusyCursor::Show() { QApplication::setOverrideCursor(Qt::WaitCursor); }

@@ -15,7 +15,8 @@ QIcon ApplicationIcon();
 
 // Puts `window` in the middle of the screen it is on, its frame included,
 // and again once the window manager has framed it, should the frame differ
-// from what was foreseen. Until the window has a frame of its own, the one
+// from what was foreseen. A window larger than the screen's available area
+// is first made as small as that, frame included. Until the window has a frame of its own, the one
 // of another window that is up stands in for it.
 void CentreOnScreen(QWidget* window);
 
@@ -26,6 +27,8 @@ class AppMessages : public form::MessageDisplay {
   explicit AppMessages(QWidget* owner) : owner_(owner) {}
   void ShowInformation(std::string_view text) override;
   void ShowError(std::string_view text) override;
+  // The About box: caption kAboutCaption, the information icon, `text`.
+  void ShowAbout(std::string_view text);
 
  private:
   QWidget* owner_;

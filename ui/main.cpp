@@ -31,9 +31,11 @@ int Print(std::string_view text) {
     const ssize_t n = write(STDOUT_FILENO, text.data(), text.size());
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      if (errno == EPIPE) return 0;
+      // Nothing taken, and no error: errno says nothing about that.
+      const int error = n == 0 ? EIO : errno;
+      if (error == EPIPE) return 0;
       std::fprintf(stderr, "pindrel: cannot write to standard output: %s\n",
-                   std::strerror(errno));
+                   std::strerror(error));
       return 1;
     }
     text.remove_prefix(static_cast<size_t>(n));

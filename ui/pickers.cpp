@@ -44,10 +44,20 @@ bool Run(QFileDialog& dialog) {
   return accepted;
 }
 
+// A save dialog's one file type: its name as shown, its patterns separated
+// by ";", and the extension added to a name typed without one.
+struct FileType {
+  std::string_view name;
+  std::string_view patterns;
+  std::string_view default_ext;
+};
+
 class QtSaveDialog : public SaveDialog {
  public:
   // Before any dialog can read its settings, they are sent away.
-  explicit QtSaveDialog(QWidget* owner) : owner_(owner) { DialogState(); }
+  QtSaveDialog(QWidget* owner, FileType type) : owner_(owner), type_(type) {
+    DialogState();
+  }
 
   bool Execute() override {
     QFileDialog dialog(owner_);
@@ -57,10 +67,10 @@ class QtSaveDialog : public SaveDialog {
     // Qt reads the patterns from the last parentheses and splits them at
     // spaces; hiding those details shows the type exactly as named.
     dialog.setOption(QFileDialog::HideNameFilterDetails);
-    QString patterns = Text(form::kSaveFilterPatterns);
+    QString patterns = Text(type_.patterns);
     patterns.replace(';', ' ');
-    dialog.setNameFilter(Text(form::kSaveFilterName) + " (" + patterns + ")");
-    dialog.setDefaultSuffix(Text(form::kSaveDefaultExt));
+    dialog.setNameFilter(Text(type_.name) + " (" + patterns + ")");
+    dialog.setDefaultSuffix(Text(type_.default_ext));
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     const QString name = Shown(FileName);
     const QFileInfo info(name);
@@ -75,6 +85,7 @@ class QtSaveDialog : public SaveDialog {
 
  private:
   QWidget* owner_;
+  FileType type_;
 };
 
 class QtFolderBrowser : public FolderBrowser {
@@ -111,7 +122,15 @@ std::string WithFinalSlash(std::string folder) {
 }
 
 std::unique_ptr<SaveDialog> MakeSaveDialog(QWidget* owner) {
-  return std::make_unique<QtSaveDialog>(owner);
+  return std::make_unique<QtSaveDialog>(
+      owner, FileType{form::kSaveFilterName, form::kSaveFilterPatterns,
+                      form::kSaveDefaultExt});
+}
+
+std::unique_ptr<SaveDialog> MakeExportDialog(QWidget* owner) {
+  return std::make_unique<QtSaveDialog>(
+      owner, FileType{form::kExportFilterName, form::kExportFilterPatterns,
+                      form::kExportDefaultExt});
 }
 
 std::unique_ptr<FolderBrowser> MakeFolderBrowser(QWidget* owner) {

@@ -21,6 +21,9 @@ using form::SaveDialog;
 //  - Browse: folders only, under the caption
 //    "Select source favorites directory:".
 std::unique_ptr<SaveDialog> MakeSaveDialog(QWidget* owner);
+// The bookmarks file's save dialog: as the page's, with the one file type
+// "Bookmarks files (*.html)" and ".html" added to a bare name.
+std::unique_ptr<SaveDialog> MakeExportDialog(QWidget* owner);
 std::unique_ptr<FolderBrowser> MakeFolderBrowser(QWidget* owner);
 
 // The browser's result for a chosen folder: `folder` with one final "/".

@@ -34,7 +34,10 @@ QImage SpeedButton::Glyph(bool enabled, int scale) const {
 }
 
 int SpeedButton::GlyphScale(qreal device_pixel_ratio) {
-  return std::max(1, static_cast<int>(std::lround(device_pixel_ratio)));
+  // The largest whole scale whose glyph leaves at least 3 of the button's 25
+  // pixels (in the window's own units) free on either side:
+  // 16 * scale <= 19 * ratio.
+  return std::max(1, static_cast<int>(std::floor(device_pixel_ratio * 19 / 16 + 1e-9)));
 }
 
 void SpeedButton::paintEvent(QPaintEvent*) {

@@ -19,7 +19,8 @@ class SpeedButton : public QToolButton {
   QImage Glyph(bool enabled, int scale) const;
 
   // How many screen pixels a glyph pixel takes on a screen with
-  // `device_pixel_ratio`: the nearest whole number, at least 1.
+  // `device_pixel_ratio`: a whole number, at least 1, that leaves a margin
+  // around the glyph (1 at 1.5, 2 at 1.75 and 2, 3 at 3).
   static int GlyphScale(qreal device_pixel_ratio);
 
  protected:

@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QString>
+#include <exception>
 #include <string>
 #include <string_view>
 
@@ -31,9 +32,14 @@ inline QString Text(std::string_view utf8) {
 
 // A listing line or a message to show: names and URLs as UTF-8, a byte that
 // is not UTF-8 taken as a character of the Windows code page it most likely
-// came from, as the page writes it.
+// came from, as the page writes it. Never throws, as the error box uses it:
+// where the system has no such code page, such a byte shows as U+FFFD.
 inline QString ShownText(std::string_view bytes) {
-  return Text(favorites::AnsiCodePage::Default().ToUtf8(bytes));
+  try {
+    return Text(favorites::AnsiCodePage::Default().ToUtf8(bytes));
+  } catch (const std::exception&) {
+    return Text(bytes);
+  }
 }
 
 #endif  // PINDREL_UI_UI_TEXT_H_
