@@ -220,7 +220,7 @@ case "${1:-}" in
       -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
       -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)"
     cmake --build "$PACKAGE_DIR" -j"$(nproc)"
-    desktop-file-validate data/pindrel.desktop
+    desktop-file-validate data/pindrel.desktop data/pindrel-open.desktop
     appstreamcli validate --no-net --pedantic \
       "$PACKAGE_DIR/data/io.github.pindrel.Pindrel.metainfo.xml" >/dev/null
     rm -f "$PACKAGE_DIR"/pindrel_*.deb

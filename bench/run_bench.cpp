@@ -1,8 +1,10 @@
 // Times pindrel-cli's scan and generate on a synthetic favorites tree against
 // a floor measured in the same run (a bare readdir/open/read/close loop that
 // writes as much output; FindFirstFileExW, CreateFileW and ReadFile on
-// Windows), and reports each ratio and the peak memory. Prints
-// figures; never fails on a slow machine.
+// Windows), and reports each ratio and the peak memory; and the export of
+// three copies of the tree merged into one (the default dedupe) against
+// three times the floor of one. Prints figures; never fails on a slow
+// machine.
 //
 //   pindrel-bench [--shortcuts N] [--folders F] [--depth D] [--runs R]
 
@@ -96,6 +98,16 @@ int main(int argc, char** argv) {
        std::to_string(depth)}, "");
   Run({PINDREL_GEN, small, std::to_string(std::max(1L, shortcuts / 10)),
        std::to_string(folders), std::to_string(depth)}, "");
+  // Two more copies of the tree, as backups of one machine would be: the
+  // same arguments give the same tree.
+  const std::vector<std::string> copies = {tree, work + "/copy2", work + "/copy3"};
+  for (size_t i = 1; i < copies.size(); ++i) {
+    Run({PINDREL_GEN, copies[i], std::to_string(shortcuts), std::to_string(folders),
+         std::to_string(depth)}, "");
+  }
+  std::vector<std::string> merged_export = {PINDREL_CLI, "export"};
+  merged_export.insert(merged_export.end(), copies.begin(), copies.end());
+  merged_export.push_back(out);
 
   // The first runs warm the cache and tell how much each command writes.
   Run({PINDREL_CLI, "scan", tree}, out);
@@ -104,10 +116,12 @@ int main(int argc, char** argv) {
   const auto page_bytes = std::filesystem::file_size(out);
   Run({PINDREL_CLI, "export", tree, out}, "");
   const auto export_bytes = std::filesystem::file_size(out);
+  Run(merged_export, "");
+  const auto merged_bytes = std::filesystem::file_size(out);
   const std::string files = std::to_string(shortcuts);
 
   std::vector<Sample> start, floor_scan, scan, floor_page, floor_page128, page;
-  std::vector<Sample> floor_export, exported;
+  std::vector<Sample> floor_export, exported, floor_export3, merged;
   for (int i = 0; i < runs; ++i) {
     start.push_back(Run({PINDREL_FLOOR, empty, out, "0", "0"}, ""));
     floor_scan.push_back(Run({PINDREL_FLOOR, tree, out, std::to_string(scan_bytes), files}, ""));
@@ -117,6 +131,11 @@ int main(int argc, char** argv) {
     floor_page128.push_back(Run({PINDREL_FLOOR, tree, out, std::to_string(page_bytes), files, "128"}, ""));
     floor_export.push_back(Run({PINDREL_FLOOR, tree, out, std::to_string(export_bytes), files}, ""));
     exported.push_back(Run({PINDREL_CLI, "export", tree, out}, ""));
+    // Three times the floor of one tree: what reading the three copies and
+    // writing each one's file would take at least.
+    const Sample f = Run({PINDREL_FLOOR, tree, out, std::to_string(export_bytes), files}, "");
+    floor_export3.push_back(Sample{3 * f.seconds, f.max_rss_kib});
+    merged.push_back(Run(merged_export, ""));
   }
   const double st = Median(start).seconds;
   const Sample s_small = Run({PINDREL_CLI, "scan", small}, out);
@@ -154,6 +173,21 @@ int main(int argc, char** argv) {
   // The page goes out in 128-byte blocks by design; this floor does the same.
   row("generate", floor_page128, page, "(floor writing 128-byte blocks too)");
   row("export", floor_export, exported, nullptr);
+  // The start of a process is in each of the three floors but in the merged
+  // run once: the net ratio takes it out of each.
+  {
+    const Sample f = Median(floor_export3), p = Median(merged);
+    std::printf("%-10s %9.3f %9.3f %7.2f %7.2f %7.2f ", "export x3", f.seconds, p.seconds,
+                p.seconds / f.seconds,
+                f.seconds > 3 * st ? (p.seconds - st) / (f.seconds - 3 * st) : 0.0,
+                Best(merged) / Best(floor_export3));
+    if (p.max_rss_kib > 0) {
+      std::printf("%8.1f MiB", static_cast<double>(p.max_rss_kib) / 1024);
+    } else {
+      std::printf("%12s", "-");
+    }
+    std::printf("  (three copies merged, against three times the floor of one)\n");
+  }
 #ifdef PINDREL_WINDOW_SCAN
   // The window's Scan, a whole process each time like the command line's.
 #ifndef _WIN32
@@ -175,10 +209,12 @@ int main(int argc, char** argv) {
                 static_cast<double>(p_small.max_rss_kib) / 1024,
                 static_cast<double>(e_small.max_rss_kib) / 1024);
   }
-  std::printf("output: listing %llu bytes, page %llu bytes, bookmarks %llu bytes\n",
+  std::printf("output: listing %llu bytes, page %llu bytes, bookmarks %llu bytes, "
+              "three copies merged %llu bytes\n",
               static_cast<unsigned long long>(scan_bytes),
               static_cast<unsigned long long>(page_bytes),
-              static_cast<unsigned long long>(export_bytes));
+              static_cast<unsigned long long>(export_bytes),
+              static_cast<unsigned long long>(merged_bytes));
   std::error_code ec;
   std::filesystem::remove_all(work, ec);
   return 0;

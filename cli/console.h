@@ -44,6 +44,10 @@ long long NowMilliseconds();
 // interrupt would have. "" writes nothing.
 void SetInterruptText(std::string_view text);
 
+// `path`, joined with "/" as the walk joins paths, as the system writes it
+// for users: unchanged on POSIX systems, with "\\" on Windows.
+std::string ShownPath(const std::string& path);
+
 // The output error code that means the reader of standard output has gone.
 bool IsClosedPipe(int code);
 // Ends the program as quietly as a plain write into a closed pipe would.

@@ -89,6 +89,8 @@ void SetInterruptText(std::string_view text) {
   sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
+std::string ShownPath(const std::string& path) { return path; }
+
 bool IsClosedPipe(int code) {
   return code == favorites::WindowsErrorFromErrno(EPIPE);
 }

@@ -146,6 +146,12 @@ void SetInterruptText(std::string_view text) {
   }
 }
 
+std::string ShownPath(const std::string& path) {
+  std::string shown = path;
+  std::replace(shown.begin(), shown.end(), '/', '\\');
+  return shown;
+}
+
 // ERROR_NO_DATA on Windows; wine says ERROR_PIPE_NOT_CONNECTED, and a pipe
 // that is already gone gives ERROR_BROKEN_PIPE.
 bool IsClosedPipe(int code) {

@@ -14,8 +14,11 @@
 #include "code_page.h"
 #include "console.h"
 #include "dir_search.h"
+#include "duplicates.h"
 #include "html_writer.h"
 #include "in_out_error.h"
+#include "links.h"
+#include "open_url.h"
 #include "output_file.h"
 #include "scan_dir.h"
 #include "text_file.h"
@@ -25,27 +28,42 @@ namespace {
 using console::Stream;
 
 constexpr std::string_view kUsage =
-    "Usage: pindrel-cli [OPTION]... scan DIR\n"
-    "       pindrel-cli [OPTION]... generate DIR FILE\n"
-    "       pindrel-cli [OPTION]... export DIR FILE\n";
+    "Usage: pindrel-cli [OPTION]... scan DIR...\n"
+    "       pindrel-cli [OPTION]... generate DIR... FILE\n"
+    "       pindrel-cli [OPTION]... export DIR... FILE\n"
+    "       pindrel-cli [OPTION]... duplicates DIR...\n"
+    "       pindrel-cli open FILE\n";
 
 constexpr std::string_view kHelp =
     "Lists the Internet Shortcuts (*.url files) of a favorites folder tree,\n"
     "writes them as one HTML page of links, or exports them as a bookmarks\n"
-    "file that browsers import with their folders. Links to folders inside\n"
-    "the tree are not followed; links out of it are, each folder once.\n"
+    "file that browsers import with their folders. Several folders (backups\n"
+    "of one machine, say) are merged into one tree, one link per URL in each\n"
+    "folder. Links to folders inside a tree are not followed.\n"
     "\n"
     "Commands:\n"
-    "  scan DIR            list folders, names and URLs on standard output\n"
-    "  generate DIR FILE   write the HTML page to FILE (\"-\": standard output)\n"
-    "  export DIR FILE     write a bookmarks file to FILE (\"-\": standard output)\n"
+    "  scan DIR...            list folders, names and URLs on standard output\n"
+    "  generate DIR... FILE   write the HTML page to FILE (\"-\": standard output)\n"
+    "  export DIR... FILE     write a bookmarks file to FILE (\"-\": standard\n"
+    "                         output); a top-level Links folder is the bar\n"
+    "  duplicates DIR...      list the shortcuts that share a URL\n"
+    "  open FILE              open a shortcut's link in the browser; only web\n"
+    "                         links (http, https, ftp, mailto) are opened\n"
     "\n"
     "Options:\n"
-    "      --utf8          scan: convert names and URLs that are not UTF-8\n"
-    "      --codepage=N    the Windows code page of such bytes (874, 1250 to\n"
-    "                      1258; default 1252); with scan it implies --utf8\n"
-    "  -h, --help          show this help and exit\n"
-    "  -V, --version       show the version and exit\n"
+    "      --dedupe=MODE      of the links to one URL keep: folder, the first in\n"
+    "                         each folder (the default with several DIRs); all,\n"
+    "                         the first anywhere; none, every one\n"
+    "      --loose            http and https, \"www.\", a final \"/\" and the\n"
+    "                         #fragment make no difference to a URL\n"
+    "      --all-link-files   also read *.website and *.desktop links\n"
+    "      --no-toolbar       export: the Links folder as a plain folder\n"
+    "      --utf8             scan, duplicates: convert names and URLs that\n"
+    "                         are not UTF-8\n"
+    "      --codepage=N       the Windows code page of such bytes (874, 1250 to\n"
+    "                         1258; default 1252); with scan it implies --utf8\n"
+    "  -h, --help             show this help and exit\n"
+    "  -V, --version          show the version and exit\n"
     "\n"
     "Exit status: 0 done; 1 an output error, or input that could not be read\n"
     "(each named on standard error); 2 a usage error.\n";
@@ -194,6 +212,13 @@ class CountingDisk : public favorites::Disk {
     return disk_.ReadShortcut(path, times);
   }
 
+  std::optional<favorites::SmallFile> ReadSmallFile(
+      const std::string& path, favorites::FileTimes* times) override {
+    ++shortcuts_;
+    progress_.Update(folders_, shortcuts_);
+    return disk_.ReadSmallFile(path, times);
+  }
+
   bool Locate(const std::string& path, std::string* real_path) override {
     return disk_.Locate(path, real_path);
   }
@@ -254,10 +279,21 @@ class NoPage : public favorites::PageSink {
 struct Options {
   bool utf8 = false;
   int codepage = 0;  // 0: the default
+  std::optional<favorites::Dedupe> dedupe;  // unset: by the number of DIRs
+  bool loose = false;
+  bool all_link_files = false;
+  bool toolbar = true;
   std::vector<std::string> operands;
 };
 
-enum { kOptUtf8 = 256, kOptCodepage };
+enum {
+  kOptUtf8 = 256,
+  kOptCodepage,
+  kOptDedupe,
+  kOptLoose,
+  kOptAllLinkFiles,
+  kOptNoToolbar,
+};
 
 // What getopt_long refused in `arg`, said plainly. getopt marks a missing
 // value with ':'; otherwise `optopt` is the refused option's value (0 for a
@@ -290,7 +326,9 @@ std::string OptionProblem(const option* options, const std::string& arg,
   if (equals != std::string::npos && found->has_arg == no_argument) {
     return "option " + name + " takes no value";
   }
-  if (missing_value || found->has_arg != no_argument) return "option " + name + " needs a number";
+  if (missing_value || found->has_arg != no_argument) {
+    return "option " + name + (found->val == kOptDedupe ? " needs a mode" : " needs a number");
+  }
   return "unknown option '--" + given + "'";
 }
 
@@ -307,6 +345,10 @@ std::optional<int> ParseArguments(std::vector<std::string>& args, Options* o) {
       {"version", no_argument, nullptr, 'V'},
       {"utf8", no_argument, nullptr, kOptUtf8},
       {"codepage", required_argument, nullptr, kOptCodepage},
+      {"dedupe", required_argument, nullptr, kOptDedupe},
+      {"loose", no_argument, nullptr, kOptLoose},
+      {"all-link-files", no_argument, nullptr, kOptAllLinkFiles},
+      {"no-toolbar", no_argument, nullptr, kOptNoToolbar},
       {nullptr, 0, nullptr, 0},
   };
   opterr = 0;
@@ -336,6 +378,29 @@ std::optional<int> ParseArguments(std::vector<std::string>& args, Options* o) {
         }
         break;
       }
+      case kOptDedupe: {
+        const std::string_view value = optarg;
+        if (value == "folder") {
+          o->dedupe = favorites::Dedupe::kFolder;
+        } else if (value == "all") {
+          o->dedupe = favorites::Dedupe::kAll;
+        } else if (value == "none") {
+          o->dedupe = favorites::Dedupe::kNone;
+        } else {
+          return UsageError("unknown dedupe mode '" + std::string(value) +
+                            "' (use folder, all or none)");
+        }
+        break;
+      }
+      case kOptLoose:
+        o->loose = true;
+        break;
+      case kOptAllLinkFiles:
+        o->all_link_files = true;
+        break;
+      case kOptNoToolbar:
+        o->toolbar = false;
+        break;
       default:  // '?' or ':'
         return UsageError(OptionProblem(kOptions,
                                         argv[static_cast<size_t>(optind) - 1],
@@ -344,6 +409,23 @@ std::optional<int> ParseArguments(std::vector<std::string>& args, Options* o) {
   }
   for (int i = optind; i < argc; ++i) o->operands.emplace_back(argv[static_cast<size_t>(i)]);
   return std::nullopt;
+}
+
+// The merged tree's duplicates, as `duplicates` lists them.
+void ListDuplicates(const std::vector<std::string>& roots, favorites::Disk& disk,
+                    const favorites::LinkOptions& links,
+                    const favorites::AnsiCodePage* convert) {
+  const std::vector<favorites::DuplicateGroup> groups =
+      favorites::FindDuplicates(roots, disk, links.link_files, links.match);
+  StdoutListing listing(convert);
+  for (size_t i = 0; i < groups.size(); ++i) {
+    if (i > 0) listing.AppendLine("");
+    listing.AppendLine(groups[i].url);
+    for (const std::string& path : groups[i].paths) {
+      listing.AppendLine(console::ShownPath(path));
+    }
+  }
+  listing.Close();
 }
 
 int Run(std::vector<std::string> args) {
@@ -357,36 +439,55 @@ int Run(std::vector<std::string> args) {
   }
   if (operands.empty()) return UsageError("missing command");
   const std::string& command = operands[0];
-  const size_t want = command == "scan" ? 2 : 3;
-  if (command != "scan" && command != "generate" && command != "export") {
+  // The fewest operands, command included; only open has a most.
+  size_t fewest = 0;
+  if (command == "scan" || command == "duplicates" || command == "open") {
+    fewest = 2;
+  } else if (command == "generate" || command == "export") {
+    fewest = 3;
+  } else {
     return UsageError("unknown command '" + command + "'");
   }
-  if (operands.size() != want) {
+  if (operands.size() < fewest || (command == "open" && operands.size() > fewest)) {
     return UsageError("wrong number of arguments for '" + command + "'");
   }
+  if (command == "open") return open_url::OpenShortcut(operands[1]);
   // The page and the bookmarks file are UTF-8 always.
-  if (options.utf8 && command != "scan") {
-    return UsageError("option '--utf8' is for scan only");
+  if (options.utf8 && command != "scan" && command != "duplicates") {
+    return UsageError("option '--utf8' is for scan and duplicates only");
   }
 
-  const std::string& fav_dir = operands[1];
+  const bool has_file = fewest == 3;
+  const std::vector<std::string> roots(operands.begin() + 1,
+                                       operands.end() - (has_file ? 1 : 0));
   // An empty name is most likely an unset variable in a script: never the
   // root folder, nor standard output ("-" names that).
-  if (fav_dir.empty()) return UsageError("no favorites directory given");
-  if (want == 3 && operands[2].empty()) {
+  for (const std::string& root : roots) {
+    if (root.empty()) return UsageError("no favorites directory given");
+  }
+  if (has_file && operands.back().empty()) {
     return UsageError("no output file given (\"-\" is standard output)");
   }
-  const std::string out_file = want == 3 && operands[2] != "-" ? operands[2] : "";
-  const bool to_stdout = command == "scan" || out_file.empty();
+  const std::string out_file = has_file && operands.back() != "-" ? operands.back() : "";
+  const bool to_stdout = !has_file || out_file.empty();
+  favorites::LinkOptions links;
+  links.link_files = options.all_link_files ? favorites::LinkFiles::kAll
+                                            : favorites::LinkFiles::kUrl;
+  // One folder stays as it is unless told; several are merged.
+  links.dedupe = options.dedupe.value_or(roots.size() > 1 ? favorites::Dedupe::kFolder
+                                                          : favorites::Dedupe::kNone);
+  links.match = options.loose ? favorites::UrlMatch::kLoose : favorites::UrlMatch::kExact;
   // The progress line shares a terminal badly with output going there.
   const bool err_terminal = console::IsTerminal(Stream::kErr);
   Progress progress(err_terminal &&
                     !(to_stdout && console::IsTerminal(Stream::kOut)));
   Problems problems(progress);
   std::unique_ptr<favorites::Disk> system_disk = favorites::MakeSystemDisk(&problems);
-  if (const std::string problem = system_disk->FolderProblem(fav_dir); !problem.empty()) {
-    Say("pindrel-cli: cannot read " + Quoted(fav_dir) + ": " + problem + "\n");
-    return 1;
+  for (const std::string& root : roots) {
+    if (const std::string problem = system_disk->FolderProblem(root); !problem.empty()) {
+      Say("pindrel-cli: cannot read " + Quoted(root) + ": " + problem + "\n");
+      return 1;
+    }
   }
   CountingDisk disk(*system_disk, progress, problems);
   try {
@@ -396,14 +497,18 @@ int Run(std::vector<std::string> args) {
     const favorites::AnsiCodePage& code_page =
         chosen ? *chosen : favorites::AnsiCodePage::Default();
     bool generate_mode = false;
+    favorites::MergedWalk walk(disk, links);
     if (command == "generate") {
       NoListing listing;
       favorites::HtmlWriter html_out(favorites::SystemOutput(), generate_mode,
                                      code_page);
-      favorites::Generate(html_out, out_file, fav_dir, disk, listing);
+      favorites::Generate(html_out, out_file, roots, walk, listing);
     } else if (command == "export") {
+      favorites::ExportOptions export_options;
+      export_options.toolbar = options.toolbar;
       const favorites::ExportCounts counts = favorites::ExportBookmarks(
-          fav_dir, out_file, disk, favorites::SystemOutput(), code_page, &problems);
+          roots, out_file, walk, favorites::SystemOutput(), code_page, &problems,
+          export_options);
       progress.Erase();
       if (err_terminal) {
         Say("pindrel-cli: " + Count(counts.links, "link") + " exported, " +
@@ -411,10 +516,16 @@ int Run(std::vector<std::string> args) {
       }
     } else {
       const bool convert = options.utf8 || options.codepage != 0;
-      StdoutListing listing(convert ? &code_page : nullptr);
-      NoPage page;
-      favorites::ScanDir("", fav_dir, 0, {disk, listing, page, generate_mode});
-      listing.Close();
+      if (command == "duplicates") {
+        ListDuplicates(roots, disk, links, convert ? &code_page : nullptr);
+      } else {
+        StdoutListing listing(convert ? &code_page : nullptr);
+        NoPage page;
+        const std::unique_ptr<favorites::TreeVisitor> output = favorites::MakeScanOutput(
+            {walk.disk(), listing, page, generate_mode});
+        walk.Run(roots, *output);
+        listing.Close();
+      }
     }
   } catch (const favorites::EInOutError& e) {
     progress.Erase();

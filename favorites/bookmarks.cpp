@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "html_writer.h"
+#include "links.h"
 #include "scan_dir.h"
 #include "shortcut_reader.h"
 #include "text_file.h"
@@ -31,7 +32,7 @@ void AppendDate(std::string_view name, long long seconds, std::string* out) {
 }
 
 void AppendDates(const FileTimes& times, std::string* out) {
-  AppendDate("ADD_DATE", times.created, out);
+  AppendDate("ADD_DATE", LinkAddDate(times), out);
   AppendDate("LAST_MODIFIED", times.modified, out);
 }
 
@@ -40,12 +41,15 @@ void AppendDates(const FileTimes& times, std::string* out) {
 class BookmarkOutput : public TreeVisitor {
  public:
   BookmarkOutput(TextFile& out, Disk& disk, const AnsiCodePage& code_page,
-                 SkippedShortcuts* skipped)
-      : out_(out), disk_(disk), code_page_(code_page), skipped_(skipped) {}
+                 SkippedShortcuts* skipped, const ExportOptions& options)
+      : out_(out), disk_(disk), code_page_(code_page), skipped_(skipped),
+        toolbar_(options.toolbar) {}
 
   void Enter(std::string_view name, const std::string& path) override {
     // The root's content stands at top level: it is open from the start.
-    folders_.push_back(Folder{name, path.size(), folders_.empty()});
+    // A merged folder's links come from several trees, so its own path is
+    // kept, not found again in theirs.
+    folders_.push_back(Folder{name, path, folders_.empty()});
   }
 
   void Shortcut(std::string_view entry_name, const std::string& path) override {
@@ -56,11 +60,16 @@ class BookmarkOutput : public TreeVisitor {
       if (skipped_ != nullptr) skipped_->Skipped(path);
       return;
     }
-    for (Folder& folder : folders_) {
+    for (size_t level = 0; level < folders_.size(); ++level) {
+      Folder& folder = folders_[level];
       if (folder.written) continue;
       folder.written = true;
       line_.assign("<DT><H3");
-      AppendDates(disk_.Times(path.substr(0, folder.path_length)), &line_);
+      AppendDates(disk_.Times(folder.path), &line_);
+      if (toolbar_ && level == 1 && IsLinksFolder(folder.name)) {
+        toolbar_ = false;  // one bar
+        line_.append(" PERSONAL_TOOLBAR_FOLDER=\"true\"");
+      }
       line_.append(">");
       AppendText(folder.name);
       line_.append("</H3>");
@@ -88,9 +97,21 @@ class BookmarkOutput : public TreeVisitor {
  private:
   struct Folder {
     std::string_view name;  // the walk keeps it alive while the folder is open
-    size_t path_length;     // its path is the start of every path below it
+    std::string path;
     bool written;
   };
+
+  static bool IsLinksFolder(std::string_view name) {
+    constexpr std::string_view kLinks = "links";
+    if (name.size() != kLinks.size()) return false;
+    for (size_t i = 0; i < name.size(); ++i) {
+      const char c = name[i] >= 'A' && name[i] <= 'Z'
+                         ? static_cast<char>(name[i] - 'A' + 'a')
+                         : name[i];
+      if (c != kLinks[i]) return false;
+    }
+    return true;
+  }
 
   // `raw` in UTF-8 and escaped for the file, appended to the line.
   void AppendText(std::string_view raw) {
@@ -105,6 +126,7 @@ class BookmarkOutput : public TreeVisitor {
   Disk& disk_;
   const AnsiCodePage& code_page_;
   SkippedShortcuts* skipped_;
+  bool toolbar_;  // a Links folder may still become the bar
   std::vector<Folder> folders_;
   std::string line_, scratch_;  // reused from line to line
 };
@@ -115,6 +137,14 @@ ExportCounts ExportBookmarks(const std::string& fav_dir,
                              const std::string& file_name, Disk& disk,
                              OutputSystem& system, const AnsiCodePage& code_page,
                              SkippedShortcuts* skipped) {
+  MergedWalk walk(disk);
+  return ExportBookmarks({fav_dir}, file_name, walk, system, code_page, skipped);
+}
+
+ExportCounts ExportBookmarks(const std::vector<std::string>& roots,
+                             const std::string& file_name, MergedWalk& walk,
+                             OutputSystem& system, const AnsiCodePage& code_page,
+                             SkippedShortcuts* skipped, const ExportOptions& options) {
   TextFile out(system, kFormat);
   out.Rewrite(file_name);
   // An error releases the file on the way out (TextFile's destructor).
@@ -123,8 +153,8 @@ ExportCounts ExportBookmarks(const std::string& fav_dir,
   out.WriteLine("<TITLE>Bookmarks</TITLE>");
   out.WriteLine("<H1>Bookmarks</H1>");
   out.WriteLine("<DL><p>");
-  BookmarkOutput output(out, disk, code_page, skipped);
-  WalkTree("", fav_dir, disk, output);
+  BookmarkOutput output(out, walk.disk(), code_page, skipped, options);
+  walk.Run(roots, output);
   out.WriteLine("</DL><p>");
   out.Close();
   return output.counts;

@@ -5,12 +5,16 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "code_page.h"
 #include "dir_search.h"
 #include "output_file.h"
+#include "shortcut_reader.h"
 
 namespace favorites {
+
+class MergedWalk;  // links.h
 
 // Told about each shortcut that is left out of the file because it has no
 // usable URL ("N/A" or empty).
@@ -23,6 +27,18 @@ class SkippedShortcuts {
 struct ExportCounts {
   unsigned long links = 0;
   unsigned long skipped = 0;
+};
+
+// The date the export gives a link (its ADD_DATE), in seconds since 1970;
+// 0 or less where it is unknown. Merging links compares this date.
+inline long long LinkAddDate(const FileTimes& times) { return times.created; }
+
+struct ExportOptions {
+  // A top-level folder named "Links" (in any case; the first such one) is
+  // the favorites bar of Internet Explorer and Edge: it is written with
+  // PERSONAL_TOOLBAR_FOLDER="true", which browsers take for their bookmarks
+  // bar. False writes it as a plain folder.
+  bool toolbar = true;
 };
 
 // Writes the favorites tree at `fav_dir` to the file `file_name` ("" is
@@ -44,6 +60,14 @@ ExportCounts ExportBookmarks(const std::string& fav_dir,
                              const std::string& file_name, Disk& disk,
                              OutputSystem& system, const AnsiCodePage& code_page,
                              SkippedShortcuts* skipped);
+
+// The same for several trees, merged and their links read by `walk` (see
+// links.h); a merged folder takes its dates from the first tree's.
+ExportCounts ExportBookmarks(const std::vector<std::string>& roots,
+                             const std::string& file_name, MergedWalk& walk,
+                             OutputSystem& system, const AnsiCodePage& code_page,
+                             SkippedShortcuts* skipped,
+                             const ExportOptions& options = {});
 
 }  // namespace favorites
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "in_out_error.h"
+#include "links.h"
 #include "testing.h"
 
 namespace favorites {
@@ -47,7 +48,8 @@ TEST(ExportBookmarks, WritesTheTreeParentFirstWithItsFoldersAndDates) {
                                               AnsiCodePage::Default(), &skips);
   EXPECT_EQ(output.contents,
             std::string(kHeader) +
-                "<DT><H3 ADD_DATE=\"1600000000\" LAST_MODIFIED=\"1700000000\">Links</H3>\n"
+                "<DT><H3 ADD_DATE=\"1600000000\" LAST_MODIFIED=\"1700000000\" "
+                "PERSONAL_TOOLBAR_FOLDER=\"true\">Links</H3>\n"
                 "<DL><p>\n"
                 "<DT><H3>Tools</H3>\n"
                 "<DL><p>\n"
@@ -67,6 +69,71 @@ TEST(ExportBookmarks, WritesTheTreeParentFirstWithItsFoldersAndDates) {
   EXPECT_EQ(output.open_files, 0);
   // Large blocks: a small file goes out in one write, at the close.
   EXPECT_EQ(output.writes.size(), 1u);
+}
+
+// Only the first top-level folder named Links (in any case) is the bar, and
+// only while the export is told so.
+TEST(ExportBookmarks, ATopLevelLinksFolderIsTheBookmarksBar) {
+  FakeDisk disk;
+  disk.tell_files = true;
+  disk.AddFile("fav/Links/a.url", "https://a/");
+  disk.AddFile("fav/LINKS/b.url", "https://b/");            // a second: plain
+  disk.AddFile("fav/Work/Links/c.url", "https://c/");       // not top-level
+  disk.AddFile("fav/Linksammlung/d.url", "https://d/");
+  const char* const kBar = " PERSONAL_TOOLBAR_FOLDER=\"true\"";
+  for (const bool toolbar : {true, false}) {
+    FakeOutput output;
+    MergedWalk walk(disk);
+    ExportBookmarks({"fav"}, "b.html", walk, output, AnsiCodePage::Default(), nullptr,
+                    ExportOptions{toolbar});
+    const std::string bar = toolbar ? kBar : "";
+    EXPECT_EQ(output.contents, std::string(kHeader) +
+                                   "<DT><H3" + bar + ">Links</H3>\n<DL><p>\n"
+                                   "<DT><A HREF=\"https://a/\">a</A>\n</DL><p>\n"
+                                   "<DT><H3>LINKS</H3>\n<DL><p>\n"
+                                   "<DT><A HREF=\"https://b/\">b</A>\n</DL><p>\n"
+                                   "<DT><H3>Work</H3>\n<DL><p>\n<DT><H3>Links</H3>\n<DL><p>\n"
+                                   "<DT><A HREF=\"https://c/\">c</A>\n</DL><p>\n</DL><p>\n"
+                                   "<DT><H3>Linksammlung</H3>\n<DL><p>\n"
+                                   "<DT><A HREF=\"https://d/\">d</A>\n</DL><p>\n"
+                                   "</DL><p>\n")
+        << toolbar;
+  }
+}
+
+// Three backups merged: one folder per path with the first tree's dates,
+// one link per URL with the earliest date of its copies.
+TEST(ExportBookmarks, MergedTreesGiveOneFolderPerPathAndOneLinkPerUrl) {
+  FakeDisk disk;
+  disk.tell_files = true;
+  disk.AddFile("2002/Links/Mail.url", "https://mail.example/");
+  disk.AddFile("2005/links/Webmail.url", "https://mail.example/");
+  disk.AddFile("2005/links/Maps.url", "https://maps.example/");
+  disk.AddFile("2008/Links/Mail.url", "https://mail.example/");
+  disk.AddFile("2008/Start.url", "https://start.example/");
+  disk.AddFile("2002/Start.url", "https://start.example/");
+  disk.times["2002/Links"] = {1000000000, 1000000001};
+  disk.times["2005/links"] = {900000000, 900000001};
+  disk.times["2002/Links/Mail.url"] = {1010000000, 1010000001};
+  disk.times["2005/links/Webmail.url"] = {1100000000, 1100000001};
+  disk.times["2008/Links/Mail.url"] = {1005000000, 1200000000};
+  FakeOutput output;
+  MergedWalk walk(disk, LinkOptions{LinkFiles::kUrl, Dedupe::kFolder, UrlMatch::kExact});
+  const ExportCounts counts =
+      ExportBookmarks({"2002", "2005", "2008"}, "b.html", walk, output,
+                      AnsiCodePage::Default(), nullptr);
+  EXPECT_EQ(output.contents,
+            std::string(kHeader) +
+                "<DT><H3 ADD_DATE=\"1000000000\" LAST_MODIFIED=\"1000000001\" "
+                "PERSONAL_TOOLBAR_FOLDER=\"true\">Links</H3>\n"
+                "<DL><p>\n"
+                "<DT><A HREF=\"https://mail.example/\" ADD_DATE=\"1005000000\" "
+                "LAST_MODIFIED=\"1200000000\">Mail</A>\n"
+                "<DT><A HREF=\"https://maps.example/\">Maps</A>\n"
+                "</DL><p>\n"
+                "<DT><A HREF=\"https://start.example/\">Start</A>\n"
+                "</DL><p>\n");
+  EXPECT_EQ(counts.links, 3u);
 }
 
 // Importers read the file line by line: control characters in a folder

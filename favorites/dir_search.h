@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "file_times.h"
+#include "small_file.h"
 
 namespace favorites {
 
@@ -84,6 +85,11 @@ class Disk {
     *times = Times(path);
     return ReadShortcutURL(path);
   }
+  // The first bytes of the small file at `path` and its times, as
+  // favorites::ReadSmallFile reads them; nullopt when it cannot be opened or
+  // read. For link files that are not Internet Shortcuts.
+  virtual std::optional<SmallFile> ReadSmallFile(const std::string& path,
+                                                 FileTimes* times) = 0;
   // Where the folder at `path` really stands: its absolute path with every
   // link resolved and one final separator, so that a folder contains another
   // exactly when its real path is a prefix of the other's. False when `path`

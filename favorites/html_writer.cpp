@@ -1,5 +1,7 @@
 #include "html_writer.h"
 
+#include "links.h"
+
 namespace favorites {
 
 std::string EscapeHtml(std::string_view text) {
@@ -108,6 +110,21 @@ void Generate(HtmlWriter& html_out, const std::string& html_file_name,
   try {
     ScanDir("", fav_dir, 0,
             ScanContext{disk, listing, html_out, html_out.generate_mode()});
+    html_out.CloseHTML();
+  } catch (...) {
+    html_out.Release();
+    throw;
+  }
+}
+
+void Generate(HtmlWriter& html_out, const std::string& html_file_name,
+              const std::vector<std::string>& roots, MergedWalk& walk,
+              ListingSink& listing) {
+  html_out.OpenHTML(html_file_name);
+  try {
+    const std::unique_ptr<TreeVisitor> output = MakeScanOutput(
+        ScanContext{walk.disk(), listing, html_out, html_out.generate_mode()});
+    walk.Run(roots, *output);
     html_out.CloseHTML();
   } catch (...) {
     html_out.Release();

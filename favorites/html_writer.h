@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "code_page.h"
 #include "dir_search.h"
@@ -12,6 +13,8 @@
 #include "text_file.h"
 
 namespace favorites {
+
+class MergedWalk;  // links.h
 
 // Replaces &, <, > and " by their character references in one pass; every
 // other byte stays as it is.
@@ -76,6 +79,11 @@ class HtmlWriter : public PageSink {
 // `listing` is what the walk would write to if the flag were false.
 void Generate(HtmlWriter& html_out, const std::string& html_file_name,
               const std::string& fav_dir, Disk& disk, ListingSink& listing);
+// The same over several trees, merged and their links read by `walk` (see
+// links.h); the roots' own links all stand under "Miscellaneous".
+void Generate(HtmlWriter& html_out, const std::string& html_file_name,
+              const std::vector<std::string>& roots, MergedWalk& walk,
+              ListingSink& listing);
 
 }  // namespace favorites
 

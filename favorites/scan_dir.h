@@ -2,8 +2,10 @@
 #ifndef PINDREL_FAVORITES_SCAN_DIR_H_
 #define PINDREL_FAVORITES_SCAN_DIR_H_
 
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "dir_search.h"
 
@@ -52,6 +54,16 @@ class TreeVisitor {
   virtual void Leave() = 0;
 };
 
+// Which files of a folder are links.
+enum class LinkFiles {
+  kUrl,  // "*.url" entries only
+  // Also "*.website" (pinned sites, the same INI text) and "*.desktop"
+  // (freedesktop link files), all from one search of the folder, in its
+  // order. Which .desktop files really are links is for the reader to tell
+  // (see links.h).
+  kAll,
+};
+
 // Walks the folder at `root` and everything below it, depth first: for each
 // folder, first every subfolder (each entry of the "*.*" search whose name
 // does not begin with "."), then its own "*.URL" entries. Paths join with
@@ -66,6 +78,22 @@ class TreeVisitor {
 void WalkTree(std::string_view root_name, const std::string& root, Disk& disk,
               TreeVisitor& visitor);
 
+// Walks several trees as one, merged by path: folders with the same path
+// relative to their roots (names compared with ASCII case folded) are one
+// folder, met once, under the first tree's spelling of its name. For such a
+// folder the visitor gets:
+//  - Enter() with the path of the first tree's folder;
+//  - its subfolders merged, in the order of their names with ASCII case
+//    folded (with one tree, in the search's own order, as WalkTree);
+//  - the shortcuts of the first tree's folder, then the second's, and so on.
+// The roots are one folder, the root, named "". WalkTree's rules hold, with
+// "the tree" meaning any of them: a link into any tree is not followed, and
+// no folder is entered twice, even when it is in two trees. With one root
+// this is WalkTree(""). Holds the folders on the current path and, while a
+// merged folder's subfolders are walked, their names: nothing per shortcut.
+void WalkTrees(const std::vector<std::string>& roots, Disk& disk,
+               TreeVisitor& visitor, LinkFiles link_files = LinkFiles::kUrl);
+
 // The walk with its two outputs: in post-order, a heading for each folder
 // that holds shortcuts, then its shortcuts; a folder's heading and shortcuts
 // after everything its subfolders yield, the root's own last.
@@ -74,13 +102,23 @@ void WalkTree(std::string_view root_name, const std::string& root, Disk& disk,
 void ScanDir(const std::string& folder_name, const std::string& dir_path,
              int depth, const ScanContext& ctx);
 
+// ScanDir's output for any walk: a visitor that turns what the walk meets
+// into listing lines or page calls, for a root at `depth`. It reads each
+// shortcut through `ctx.disk`.
+std::unique_ptr<TreeVisitor> MakeScanOutput(const ScanContext& ctx, int depth = 0);
+
 // The listing's three kinds of line, for a folder or shortcut at `depth`.
 std::string HeadingLine(int depth, std::string_view folder_name);
 std::string ShortcutLine(int depth, std::string_view display_name);
 std::string UrlLine(int depth, std::string_view url);
 
-// An entry's name without its last four characters (the ".URL").
+// An entry's name without its last four characters (the ".URL"); a name
+// that ends in ".website" or ".desktop" (in any case) without that.
 std::string_view DisplayName(std::string_view entry_name);
+
+// True for a name that LinkFiles::kAll takes: one that ends in ".url",
+// ".website" or ".desktop", in any case.
+bool IsLinkFileName(std::string_view name);
 
 }  // namespace favorites
 

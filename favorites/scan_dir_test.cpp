@@ -271,8 +271,130 @@ TEST(ScanDir, ErrorFromTheSinkEndsTheWalkWithEverySearchClosed) {
 TEST(ScanDir, DisplayNameDropsLastFourCharacters) {
   const struct { const char* name; const char* want; } kCases[] = {
       {"Mail.url", "Mail"}, {"a.URL", "a"}, {".url", ""}, {"x", ""},
-      {"abcd", ""}, {"abcde", "a"}, {"Q&A.url", "Q&A"}};
+      {"abcd", ""}, {"abcde", "a"}, {"Q&A.url", "Q&A"},
+      // The other link files lose their whole extension.
+      {"Pinned.website", "Pinned"}, {"x.WebSite", "x"}, {"Home.desktop", "Home"},
+      {".desktop", ""}, {"a.desktop.url", "a.desktop"}};
   for (const auto& c : kCases) EXPECT_EQ(DisplayName(c.name), c.want) << c.name;
+}
+
+// A fake disk whose searches tell files from folders, as the system's do.
+struct TreeDisk : FakeDisk {
+  TreeDisk() { tell_files = true; }
+};
+
+// Records what a walk hands its visitor: "> name (path)", "link path", "<".
+struct Recorder : TreeVisitor {
+  void Enter(std::string_view name, const std::string& path) override {
+    events.push_back(">" + (name.empty() ? "" : " " + std::string(name)) + " (" + path + ")");
+  }
+  void Shortcut(std::string_view, const std::string& path) override {
+    events.push_back("link " + path);
+  }
+  void Leave() override { events.push_back("<"); }
+  Lines events;
+};
+
+TEST(WalkTrees, OneRootIsWalkTreeCallForCall) {
+  FakeDisk tree, trees;
+  for (FakeDisk* disk : {&tree, &trees}) {
+    AddWorkedExample(*disk);
+    disk->AddDir("fav/Links/.hidden");
+    disk->AddLink("fav/Links/Loop", "fav");
+  }
+  Recorder one, many;
+  WalkTree("", "fav", tree, one);
+  WalkTrees({"fav"}, trees, many);
+  EXPECT_EQ(one.events, many.events);
+  EXPECT_EQ(tree.log, trees.log);
+}
+
+TEST(WalkTrees, FoldersOfOnePathAreOneInTheFirstTreesSpelling) {
+  TreeDisk disk;
+  disk.AddFile("old/Start.url", "s1");
+  disk.AddFile("old/News/a.url", "a");
+  disk.AddDir("old/Only Old");
+  disk.AddFile("old/Only Old/o.url", "o");
+  disk.AddFile("old/links/m.url", "m1");
+  disk.AddFile("new/Zebra/z.url", "z");       // added first, sorted in later
+  disk.AddFile("new/Links/m.url", "m2");
+  disk.AddFile("new/Links/Deep/d.url", "d");
+  disk.AddFile("new/NEWS/b.url", "b");
+  disk.AddFile("new/Start.url", "s2");
+  disk.AddDir("new/.git/x.url");               // dot folders: never entered
+  Recorder rec;
+  WalkTrees({"old", "new"}, disk, rec);
+  EXPECT_EQ(rec.events, (Lines{
+                            "> (old)",
+                            // Children by name, case folded: Links, News,
+                            // Only Old, Zebra.
+                            "> links (old/links)",
+                            "> Deep (new/Links/Deep)",
+                            "link new/Links/Deep/d.url",
+                            "<",
+                            "link old/links/m.url",
+                            "link new/Links/m.url",
+                            "<",
+                            "> News (old/News)",
+                            "link old/News/a.url",
+                            "link new/NEWS/b.url",
+                            "<",
+                            "> Only Old (old/Only Old)",
+                            "link old/Only Old/o.url",
+                            "<",
+                            "> Zebra (new/Zebra)",
+                            "link new/Zebra/z.url",
+                            "<",
+                            "link old/Start.url",
+                            "link new/Start.url",
+                            "<",
+                        }));
+  EXPECT_EQ(disk.open_searches, 0);
+  // A merged folder's searches are read and closed before its subfolders
+  // are walked: no more open at once than the trees.
+  EXPECT_EQ(disk.most_open_searches, 2);
+}
+
+TEST(WalkTrees, ATreeGivenTwiceOrALinkIntoAnotherTreeIsMetOnce) {
+  TreeDisk disk;
+  disk.AddFile("a/A/x.url", "x");
+  disk.AddFile("b/B/y.url", "y");
+  disk.AddLink("a/ToB", "b/B");   // into another tree: not followed
+  disk.AddLink("a/Out", "elsewhere");  // out of every tree: followed
+  disk.AddFile("elsewhere/e.url", "e");
+  Recorder rec;
+  WalkTrees({"a", "b", "a"}, disk, rec);
+  EXPECT_EQ(rec.events, (Lines{
+                            "> (a)",
+                            "> A (a/A)",
+                            "link a/A/x.url",
+                            "<",
+                            "> B (b/B)",
+                            "link b/B/y.url",
+                            "<",
+                            "> Out (a/Out)",
+                            "link a/Out/e.url",
+                            "<",
+                            "<",
+                        }));
+}
+
+TEST(WalkTrees, AllLinkFilesTakesTheOtherKindsInOneSearch) {
+  TreeDisk disk;
+  disk.AddFile("r/b.website", "w");
+  disk.AddFile("r/a.url", "u");
+  disk.AddFile("r/c.DESKTOP", "d");
+  disk.AddFile("r/notes.txt", "n");
+  disk.AddFile("r/x.lnk", "l");
+  Recorder url_only, all;
+  WalkTrees({"r"}, disk, url_only);
+  disk.log.clear();
+  WalkTrees({"r"}, disk, all, LinkFiles::kAll);
+  EXPECT_EQ(url_only.events, (Lines{"> (r)", "link r/a.url", "<"}));
+  EXPECT_EQ(all.events,
+            (Lines{"> (r)", "link r/b.website", "link r/a.url", "link r/c.DESKTOP", "<"}));
+  EXPECT_NE(std::find(disk.log.begin(), disk.log.end(), "open r/*.*"), disk.log.end());
+  EXPECT_EQ(std::find(disk.log.begin(), disk.log.end(), "open r/*.URL"), disk.log.end());
 }
 
 }  // namespace

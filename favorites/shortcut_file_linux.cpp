@@ -7,21 +7,20 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <memory>
 
 #include "shortcut_reader.h"
 
 namespace favorites {
 
-std::string ReadShortcutURL(const std::string& path, std::string* problem,
-                            FileTimes* times) {
+std::optional<SmallFile> ReadSmallFile(const std::string& path,
+                                       std::string* problem, FileTimes* times) {
   auto fail = [&](int error) {
     // A folder named like a shortcut, or a name that has gone, is no
     // problem of reading.
     if (problem != nullptr && error != EISDIR && error != ENOENT) {
       *problem = std::strerror(error);
     }
-    return std::string(kNoURL);
+    return std::nullopt;
   };
   // O_NONBLOCK: a FIFO or a device named like a shortcut must not hang us.
   // A folder opens but fails to read (EISDIR).
@@ -37,24 +36,21 @@ std::string ReadShortcutURL(const std::string& path, std::string* problem,
   // One read into one buffer, grown while reads fill it; one byte past the
   // bound tells whether the file goes on beyond it. A read that does not
   // fill the buffer is the end of a file, and all a FIFO or device has at
-  // once; the buffer is left uninitialised, as the reads fill it.
-  size_t capacity = 2048;
-  std::unique_ptr<char[]> bytes = std::make_unique_for_overwrite<char[]>(capacity);
+  // once.
+  SmallFile file;
+  std::string& bytes = file.bytes;
+  bytes.resize(2048);
   size_t have = 0;
   int error = 0;
   for (;;) {
-    if (have == capacity) {
+    if (have == bytes.size()) {
       if (have > kMaxShortcutRead) break;
-      const size_t grown = std::min(capacity * 2, kMaxShortcutRead + 1);
-      std::unique_ptr<char[]> more = std::make_unique_for_overwrite<char[]>(grown);
-      std::copy_n(bytes.get(), have, more.get());
-      bytes = std::move(more);
-      capacity = grown;
+      bytes.resize(std::min(bytes.size() * 2, kMaxShortcutRead + 1));
     }
-    const ssize_t n = read(fd, bytes.get() + have, capacity - have);
+    const ssize_t n = read(fd, bytes.data() + have, bytes.size() - have);
     if (n > 0) {
       have += static_cast<size_t>(n);
-      if (have < capacity) break;
+      if (have < bytes.size()) break;
     } else if (n == 0) {
       break;
     } else if (errno != EINTR) {
@@ -69,10 +65,9 @@ std::string ReadShortcutURL(const std::string& path, std::string* problem,
     if (have == 0) return fail(error);
     fail(error);
   }
-  const bool whole = have <= kMaxShortcutRead;
-  std::optional<std::string> url = FindShortcutURL(
-      std::string_view(bytes.get(), std::min(have, kMaxShortcutRead)), whole);
-  return url ? std::move(*url) : std::string(kNoURL);
+  file.whole = have <= kMaxShortcutRead;
+  bytes.resize(std::min(have, kMaxShortcutRead));
+  return file;
 }
 
 }  // namespace favorites

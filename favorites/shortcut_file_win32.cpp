@@ -11,12 +11,12 @@
 
 namespace favorites {
 
-std::string ReadShortcutURL(const std::string& path, std::string* problem,
-                            FileTimes* times) {
+std::optional<SmallFile> ReadSmallFile(const std::string& path,
+                                       std::string* problem, FileTimes* times) {
   const std::wstring native = Win32Path(path);
   auto fail = [&](DWORD error) {
     if (problem != nullptr) *problem = SystemMessage(error);
-    return std::string(kNoURL);
+    return std::nullopt;
   };
   // Shares everything: reading a shortcut never stands in anyone's way.
   const HANDLE h = CreateFileW(
@@ -28,13 +28,13 @@ std::string ReadShortcutURL(const std::string& path, std::string* problem,
     // A name that has gone is no problem of reading, and neither is a
     // folder named like a shortcut, which refuses to open as a file.
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
-      return std::string(kNoURL);
+      return std::nullopt;
     }
     if (error == ERROR_ACCESS_DENIED) {
       const DWORD attributes = GetFileAttributesW(native.c_str());
       if (attributes != INVALID_FILE_ATTRIBUTES &&
           (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        return std::string(kNoURL);
+        return std::nullopt;
       }
     }
     return fail(error);
@@ -83,8 +83,7 @@ std::string ReadShortcutURL(const std::string& path, std::string* problem,
   }
   const bool whole = have <= kMaxShortcutRead;
   bytes.resize(std::min(have, kMaxShortcutRead));
-  std::optional<std::string> url = FindShortcutURL(bytes, whole);
-  return url ? std::move(*url) : std::string(kNoURL);
+  return SmallFile{std::move(bytes), whole};
 }
 
 }  // namespace favorites

@@ -68,6 +68,14 @@ struct Lookup {
 
 }  // namespace
 
+std::string ReadShortcutURL(const std::string& path, std::string* problem,
+                            FileTimes* times) {
+  std::optional<SmallFile> file = ReadSmallFile(path, problem, times);
+  if (!file) return std::string(kNoURL);
+  std::optional<std::string> url = FindShortcutURL(file->bytes, file->whole);
+  return url ? std::move(*url) : std::string(kNoURL);
+}
+
 std::optional<std::string> DecodeUtf7(std::string_view text) {
   std::u16string units;
   size_t i = 0;

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "file_times.h"
+#include "small_file.h"
 
 namespace favorites {
 
@@ -18,6 +19,13 @@ inline constexpr std::string_view kNoURL = "N/A";
 
 // A shortcut is small: only this much of a file is read, however large it is.
 inline constexpr size_t kMaxShortcutRead = size_t{2} << 20;
+
+// The bytes of the file at `path`, read as ReadShortcutURL reads them, or
+// nullopt when it cannot be opened or read (`problem` and `times` as there).
+// An error after some data ends the data there, with `problem` set.
+std::optional<SmallFile> ReadSmallFile(const std::string& path,
+                                       std::string* problem = nullptr,
+                                       FileTimes* times = nullptr);
 
 // The URL of the shortcut file at `path` (see FindShortcutURL), or "N/A"
 // when the file cannot be opened or read (a folder, say) or gives none.

@@ -39,6 +39,15 @@ std::string SystemDiskBase::ReadShortcut(const std::string& path, FileTimes* tim
   return url;
 }
 
+std::optional<SmallFile> SystemDiskBase::ReadSmallFile(const std::string& path,
+                                                       FileTimes* times) {
+  std::string problem;
+  *times = FileTimes{};
+  std::optional<SmallFile> file = favorites::ReadSmallFile(path, &problem, times);
+  if (!problem.empty()) Report(path, problem);
+  return file;
+}
+
 void SystemDiskBase::Report(const std::string& path, const std::string& reason) {
   if (problems_ == nullptr || path == last_reported_) return;
   last_reported_ = path;

@@ -51,6 +51,8 @@ class SystemDiskBase : public Disk {
 
   std::string ReadShortcutURL(const std::string& path) override;
   std::string ReadShortcut(const std::string& path, FileTimes* times) override;
+  std::optional<SmallFile> ReadSmallFile(const std::string& path,
+                                         FileTimes* times) override;
 
  protected:
   // Called as each search starts, with its attribute argument. A walk

@@ -325,4 +325,64 @@ TEST(Cli, ExportNamesSkippedShortcutsAndCountsOnATerminal) {
   EXPECT_EQ(run.shown.substr(run.shown.size() - kLast.size()), kLast) << run.shown;
 }
 
+// `open` hands a web link to xdg-open as its one argument, without a shell,
+// and starts nothing for anything else. A stand-in xdg-open on PATH records
+// what it was given.
+TEST(Cli, OpenHandsOnlyWebLinksToXdgOpen) {
+  TempDir dir;
+  const std::string bin = dir / "bin";
+  const std::string record = dir / "record";
+  WriteFile(bin + "/xdg-open",
+            "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]' \"$a\"; done >> '" + record +
+                "'\necho >> '" + record + "'\n");
+  ASSERT_EQ(chmod((bin + "/xdg-open").c_str(), 0755), 0);
+  const struct {
+    const char* url;
+    bool opened;
+  } kCases[] = {
+      {"https://example.com/a?b=c&d=e#f", true},
+      {"http://example.com/$(touch x); `id` 'q' \"r\"", true},
+      {"HTTPS://EXAMPLE.COM/", true},
+      {"ftp://ftp.example.com/pub/", true},
+      {"mailto:someone@example.com?subject=Hi%20there", true},
+      {"file:///usr/bin/xterm", false},
+      {"javascript:alert(1)", false},
+      {"data:text/html,x", false},
+      {"C:\\Windows\\calc.exe", false},
+      {"\\\\server\\share\\x.exe", false},
+  };
+  for (const auto& c : kCases) {
+    unlink(record.c_str());
+    const std::string file = dir / "x.url";
+    pindrel_testing::WriteShortcut(file, c.url);
+    pindrel_testing::ProcessOptions options;
+    options.env = {"PATH=" + bin + ":/usr/bin:/bin"};
+    const Result r = pindrel_testing::RunProcess({PINDREL_CLI, "open", file}, options);
+    if (c.opened) {
+      EXPECT_EQ(r.exit_code, 0) << c.url << ": " << r.err;
+      EXPECT_EQ(ReadFile(record), "[" + std::string(c.url) + "]\n") << c.url;
+    } else {
+      EXPECT_EQ(r.exit_code, 1) << c.url;
+      EXPECT_NE(access(record.c_str(), F_OK), 0) << c.url << ": something was started";
+    }
+  }
+}
+
+TEST(Cli, OpenTellsWhenXdgOpenFailsOrIsMissing) {
+  TempDir dir;
+  const std::string bin = dir / "bin";
+  WriteFile(bin + "/xdg-open", "#!/bin/sh\nexit 3\n");
+  ASSERT_EQ(chmod((bin + "/xdg-open").c_str(), 0755), 0);
+  pindrel_testing::WriteShortcut(dir / "x.url", "https://example.com/");
+  pindrel_testing::ProcessOptions options;
+  options.env = {"PATH=" + bin};
+  Result r = pindrel_testing::RunProcess({PINDREL_CLI, "open", dir / "x.url"}, options);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "pindrel-cli: cannot open 'https://example.com/': xdg-open ended with status 3\n");
+  options.env = {"PATH=" + dir / "nowhere"};
+  r = pindrel_testing::RunProcess({PINDREL_CLI, "open", dir / "x.url"}, options);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "pindrel-cli: cannot open 'https://example.com/': xdg-open: No such file or directory\n");
+}
+
 }  // namespace

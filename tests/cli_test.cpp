@@ -17,9 +17,11 @@ using pindrel_testing::kExampleListing;
 using pindrel_testing::kExamplePage;
 using pindrel_testing::ReadFile;
 using pindrel_testing::RunCli;
+using pindrel_testing::ShownWalkPath;
 using pindrel_testing::Stdout;
 using pindrel_testing::TempDir;
 using pindrel_testing::WriteFile;
+using pindrel_testing::WriteShortcut;
 using Result = pindrel_testing::ProcessResult;
 
 TEST(Cli, ScanPrintsTheListingOfTheExampleTree) {
@@ -60,7 +62,8 @@ TEST(Cli, ArgumentsFollowTheUsualConventions) {
       {"options after operands", {"scan", dir / "--help", "--utf8"}, 0, " a\n", nullptr},
       {"no command", {}, 2, nullptr, "missing command"},
       {"too few", {"scan"}, 2, nullptr, "wrong number of arguments for 'scan'"},
-      {"too many", {"scan", "a", "b"}, 2, nullptr, "wrong number of arguments"},
+      {"too many", {"open", "a", "b"}, 2, nullptr, "wrong number of arguments for 'open'"},
+      {"too few for generate", {"generate", "a"}, 2, nullptr, "wrong number"},
       {"too few for export", {"export", "a"}, 2, nullptr, "wrong number"},
       {"unknown command", {"list", "a"}, 2, nullptr, "unknown command 'list'"},
       // An empty name, from a script's unset variable, is neither the root
@@ -76,6 +79,12 @@ TEST(Cli, ArgumentsFollowTheUsualConventions) {
        "unknown code page '437'"},
       {"code page without number", {"scan", "a", "--codepage"}, 2, nullptr,
        "'--codepage' needs a number"},
+      {"unknown dedupe mode", {"--dedupe=some", "scan", "a"}, 2, nullptr,
+       "unknown dedupe mode 'some' (use folder, all or none)"},
+      {"dedupe without mode", {"scan", "a", "--dedupe"}, 2, nullptr,
+       "'--dedupe' needs a mode"},
+      {"a switch with a value", {"--loose=yes", "scan", "a"}, 2, nullptr,
+       "option '--loose' takes no value"},
       {"a value where none is taken", {"--help=x"}, 2, nullptr,
        "option '--help' takes no value"},
       {"a value for --utf8", {"scan", "a", "--utf8=1"}, 2, nullptr,
@@ -83,9 +92,9 @@ TEST(Cli, ArgumentsFollowTheUsualConventions) {
       {"a shortened option with a value", {"--vers=2", "scan", "a"}, 2, nullptr,
        "option '--version' takes no value"},
       {"--utf8 beside generate", {"generate", dir / "--help", dir / "p.htm", "--utf8"}, 2,
-       nullptr, "option '--utf8' is for scan only"},
+       nullptr, "option '--utf8' is for scan and duplicates only"},
       {"--utf8 beside export", {"--utf8", "export", dir / "--help", dir / "b.html"}, 2,
-       nullptr, "option '--utf8' is for scan only"},
+       nullptr, "option '--utf8' is for scan and duplicates only"},
   };
   for (const auto& c : kCases) {
     const Result r = RunCli(c.args);
@@ -109,11 +118,180 @@ TEST(Cli, HelpIsShort) {
   EXPECT_EQ(r.exit_code, 0);
   size_t lines = 0;
   for (const char c : r.out) lines += c == '\n';
-  EXPECT_LT(lines, 25u);
-  for (const char* want : {"scan DIR", "generate DIR FILE", "export DIR FILE",
-                           "--utf8", "--codepage", "Exit status", "\nFull documentation: "}) {
+  EXPECT_LT(lines, 40u);
+  for (const char* want : {"scan DIR...", "generate DIR... FILE", "export DIR... FILE",
+                           "duplicates DIR...", "open FILE", "--dedupe=MODE", "--loose",
+                           "--all-link-files", "--no-toolbar", "--utf8", "--codepage",
+                           "Exit status", "\nFull documentation: "}) {
     EXPECT_NE(r.out.find(want), std::string::npos) << want;
   }
+}
+
+// Three backups of one machine: folders of one path (in any case) merged
+// under the first tree's name, one link per URL in a folder, the roots'
+// own links together at the end.
+class Backups : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WriteShortcut(dir_ / "2002/Links/Mail.url", "https://mail.example.com/");
+    WriteShortcut(dir_ / "2002/News/BBC.url", "http://www.bbc.co.uk/");
+    WriteShortcut(dir_ / "2002/Start.url", "http://example.com");
+    WriteShortcut(dir_ / "2005/links/Mail.url", "https://mail.example.com/");
+    WriteShortcut(dir_ / "2005/News/BBC News.url", "https://bbc.co.uk");
+    WriteShortcut(dir_ / "2005/News/Guardian.url", "https://www.theguardian.com/");
+    WriteShortcut(dir_ / "2005/Start.url", "HTTP://EXAMPLE.com:80/");
+    WriteShortcut(dir_ / "2008/Links/Webmail.url", "https://mail.example.com/");
+    WriteShortcut(dir_ / "2008/Tools/Paint.url", "https://www.getpaint.net/");
+  }
+  std::vector<std::string> Args(std::vector<std::string> args) {
+    for (const char* year : {"2002", "2005", "2008"}) args.push_back(dir_ / year);
+    return args;
+  }
+  TempDir dir_;
+};
+
+TEST_F(Backups, MergeIntoOneTreeWithOneLinkPerUrlInAFolder) {
+  Result r = RunCli(Args({"scan"}));
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "   *Links\n"
+            "     Mail\n"
+            "     =  https://mail.example.com/\n"
+            "   *News\n"
+            "     BBC\n"
+            "     =  http://www.bbc.co.uk/\n"
+            "     BBC News\n"
+            "     =  https://bbc.co.uk\n"
+            "     Guardian\n"
+            "     =  https://www.theguardian.com/\n"
+            "   *Tools\n"
+            "     Paint\n"
+            "     =  https://www.getpaint.net/\n"
+            " Start\n"
+            " =  http://example.com\n");
+  // Loosely, http and https, "www." and a final "/" make no difference.
+  r = RunCli(Args({"scan", "--loose"}));
+  EXPECT_EQ(r.out.find("BBC News"), std::string::npos) << r.out;
+  // Everything, with --dedupe=none: as many links as files.
+  r = RunCli(Args({"scan", "--dedupe=none"}));
+  size_t links = 0;
+  for (size_t at = r.out.find(" =  "); at != std::string::npos; at = r.out.find(" =  ", at + 1)) {
+    ++links;
+  }
+  EXPECT_EQ(links, 9u) << r.out;
+  // --dedupe=all: a URL once in the whole tree.
+  WriteShortcut(dir_ / "2008/Tools/Mail again.url", "https://mail.example.com/");
+  r = RunCli(Args({"scan", "--dedupe=all"}));
+  EXPECT_EQ(r.out.find("Mail again"), std::string::npos) << r.out;
+  r = RunCli(Args({"scan"}));
+  EXPECT_NE(r.out.find("Mail again"), std::string::npos) << r.out;
+}
+
+TEST_F(Backups, PageAndBookmarksFileHoldTheMergedTree) {
+  std::vector<std::string> args = Args({"generate"});
+  args.push_back("-");
+  Result r = RunCli(args);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.out.find("<p><font size=5><strong>Links</strong></font></p>\r\n"
+                       "<p><a href=\"https://mail.example.com/\">Mail</a></p>\r\n"
+                       "<p><font size=5><strong>News</strong></font></p>\r\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("<p><font size=5><strong>Miscellaneous</strong></font></p>\r\n"
+                       "<p><a href=\"http://example.com\">Start</a></p>\r\n"
+                       "</body></html>\r\n"),
+            std::string::npos)
+      << r.out;
+  const std::string file = dir_ / "bookmarks.html";
+  args = Args({"export"});
+  args.push_back(file);
+  r = RunCli(args);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  const std::string exported = ReadFile(file);
+  EXPECT_NE(exported.find(" PERSONAL_TOOLBAR_FOLDER=\"true\">Links</H3>"), std::string::npos)
+      << exported;
+  EXPECT_EQ(exported.find("Webmail"), std::string::npos) << exported;
+  args.push_back("--no-toolbar");
+  r = RunCli(args);
+  EXPECT_EQ(ReadFile(file).find("PERSONAL_TOOLBAR_FOLDER"), std::string::npos);
+}
+
+TEST_F(Backups, DuplicatesListsEachGroupOfShortcutsWithOneUrl) {
+  Result r = RunCli(Args({"duplicates"}));
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  auto shown = [this](const char* path) { return ShownWalkPath(dir_ / path) + "\n"; };
+  EXPECT_EQ(r.out, "https://mail.example.com/\n" + shown("2002/Links/Mail.url") +
+                       shown("2005/links/Mail.url") + shown("2008/Links/Webmail.url") +
+                       "\n"
+                       "http://example.com\n" +
+                       shown("2002/Start.url") + shown("2005/Start.url"));
+  r = RunCli(Args({"duplicates", "--loose"}));
+  EXPECT_NE(r.out.find("\n\nhttp://www.bbc.co.uk/\n" + shown("2002/News/BBC.url") +
+                       shown("2005/News/BBC News.url") + "\n"),
+            std::string::npos)
+      << r.out;
+  // One tree of its own has its duplicates too; none at all print nothing.
+  r = RunCli({"duplicates", dir_ / "2008"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out, "");
+}
+
+TEST(Cli, AllLinkFilesTakesEveryKindOfLinkFile) {
+  TempDir dir;
+  WriteShortcut(dir / "fav/a.url", "https://a.example/");
+  WriteShortcut(dir / "fav/Pinned.website", "https://pinned.example/");
+  WriteFile(dir / "fav/c.desktop",
+            "[Desktop Entry]\nType=Link\nName=Free Desktop\nURL=https://fd.example/\n");
+  WriteFile(dir / "fav/d.desktop", "[Desktop Entry]\nType=Link\nURL=https://d.example/\n");
+  WriteFile(dir / "fav/editor.desktop",
+            "[Desktop Entry]\nType=Application\nName=Editor\nExec=editor\n");
+  WriteFile(dir / "fav/notes.txt", "URL=https://no.example/\n");
+  Result r = RunCli({"scan", dir / "fav"});
+  EXPECT_EQ(r.out, " a\n =  https://a.example/\n");
+  r = RunCli({"scan", "--all-link-files", dir / "fav"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out,
+            " a\n =  https://a.example/\n"
+            " Free Desktop\n =  https://fd.example/\n"
+            " d\n =  https://d.example/\n"
+            " Pinned\n =  https://pinned.example/\n");
+  EXPECT_EQ(r.err, "");
+}
+
+// Whatever is not a web link is refused, and nothing is started for it.
+TEST(Cli, OpenRefusesEverythingButWebLinks) {
+  TempDir dir;
+  const struct {
+    const char* url;
+  } kRefused[] = {
+      {"file:///usr/bin/xterm"},
+      {"FILE:///C:/Windows/System32/calc.exe"},
+      {"javascript:alert(1)"},
+      {"data:text/html,<script>alert(1)</script>"},
+      {"C:\\Windows\\System32\\calc.exe"},
+      {"\\\\server\\share\\run.exe"},
+      {"/usr/bin/xterm"},
+      {"ms-settings:"},
+      {"httpx://example.com/"},
+      {"-http://example.com/"},
+  };
+  for (const auto& c : kRefused) {
+    const std::string file = dir / "x.url";
+    WriteShortcut(file, c.url);
+    const Result r = RunCli({"open", file});
+    EXPECT_EQ(r.exit_code, 1) << c.url;
+    EXPECT_EQ(r.err, "pindrel-cli: not opening '" + std::string(c.url) +
+                         "': only web links are opened\n");
+    EXPECT_EQ(r.out, "");
+  }
+  WriteFile(dir / "none.url", "[InternetShortcut]\r\n");
+  Result r = RunCli({"open", dir / "none.url"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "pindrel-cli: no URL in '" + dir / "none.url" + "'\n");
+  r = RunCli({"open", dir / "missing.url"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "pindrel-cli: cannot read '" + dir / "missing.url" +
+                       "': no such shortcut file\n");
 }
 
 TEST(Cli, UnreadableRootIsReported) {

@@ -41,6 +41,11 @@ std::string HookedDisk::ReadShortcutURL(const std::string& path) {
   return disk_->ReadShortcutURL(path);
 }
 
+std::optional<favorites::SmallFile> HookedDisk::ReadSmallFile(
+    const std::string& path, favorites::FileTimes* times) {
+  return disk_->ReadSmallFile(path, times);
+}
+
 bool HookedDisk::Locate(const std::string& path, std::string* real_path) {
   return disk_->Locate(path, real_path);
 }
@@ -118,6 +123,11 @@ void FakeDisk::AddLink(const std::string& path, const std::string& target) {
   links_[path] = target;
 }
 
+void FakeDisk::AddTextFile(const std::string& path, const std::string& bytes) {
+  AddEntry(path, 0);
+  texts_[path] = bytes;
+}
+
 bool FakeDisk::Resolve(std::string path, std::string* real) const {
   for (int hops = 0; hops < 40; ++hops) {
     bool replaced = false;
@@ -164,7 +174,9 @@ std::unique_ptr<favorites::DirSearch> FakeDisk::Search(
     for (const Entry& e : entries) {
       if ((e.attrs & kFiltered & ~attrs) != 0) continue;
       if (!favorites::MatchesPattern(e.name, wildcard)) continue;
-      out.push_back(favorites::DirEntry{e.name, true, e.is_link});
+      const bool is_dir = (e.attrs & favorites::kAttrDirectory) != 0;
+      out.push_back(favorites::DirEntry{e.name, !tell_files || is_dir || e.is_link,
+                                        e.is_link});
     }
   }
   return std::make_unique<FakeSearch>(*this, pattern, std::move(out), id);
@@ -176,6 +188,17 @@ std::string FakeDisk::ReadShortcutURL(const std::string& path) {
   if (!Resolve(path, &real)) return "N/A";
   auto it = urls_.find(real);
   return it == urls_.end() ? "N/A" : it->second;
+}
+
+std::optional<favorites::SmallFile> FakeDisk::ReadSmallFile(
+    const std::string& path, favorites::FileTimes* file_times) {
+  log.push_back("read " + path);
+  *file_times = Times(path);
+  std::string real;
+  if (!Resolve(path, &real)) return std::nullopt;
+  auto it = texts_.find(real);
+  if (it == texts_.end()) return std::nullopt;
+  return favorites::SmallFile{it->second, true};
 }
 
 bool FakeDisk::Locate(const std::string& path, std::string* real_path) {

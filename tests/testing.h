@@ -112,16 +112,23 @@ class FakeDisk : public favorites::Disk {
   void AddFile(const std::string& path, const std::string& url, int attrs = 0);
   // Adds a link at `path` to `target`, a path as the others are.
   void AddLink(const std::string& path, const std::string& target);
+  // Adds a file whose bytes ReadSmallFile() gives.
+  void AddTextFile(const std::string& path, const std::string& bytes);
 
   std::unique_ptr<favorites::DirSearch> Search(const std::string& pattern,
                                                int attrs) override;
   std::string ReadShortcutURL(const std::string& path) override;
+  std::optional<favorites::SmallFile> ReadSmallFile(
+      const std::string& path, favorites::FileTimes* times) override;
   bool Locate(const std::string& path, std::string* real_path) override;
   favorites::FileTimes Times(const std::string& path) override;
   // "" for a folder of the tree, kNoSuchFolder for anything else.
   std::string FolderProblem(const std::string& path) override;
   static constexpr const char* kNoSuchFolder = "No such folder in the fake";
 
+  // When true, searches tell plain files from folders (DirEntry::maybe_dir),
+  // as the system's do, so that a walk enters folders only.
+  bool tell_files = false;
   std::vector<std::string> log;
   int open_searches = 0;
   int most_open_searches = 0;
@@ -139,6 +146,7 @@ class FakeDisk : public favorites::Disk {
 
   std::map<std::string, std::vector<Entry>> folders_;
   std::map<std::string, std::string> urls_;
+  std::map<std::string, std::string> texts_;
   std::map<std::string, std::string> links_;
 };
 
@@ -149,6 +157,8 @@ class HookedDisk : public favorites::Disk {
   std::unique_ptr<favorites::DirSearch> Search(const std::string& pattern,
                                                int attrs) override;
   std::string ReadShortcutURL(const std::string& path) override;
+  std::optional<favorites::SmallFile> ReadSmallFile(
+      const std::string& path, favorites::FileTimes* times) override;
   bool Locate(const std::string& path, std::string* real_path) override;
   favorites::FileTimes Times(const std::string& path) override;
   std::string FolderProblem(const std::string& path) override;
