@@ -37,10 +37,9 @@ constexpr std::string_view kUsage =
     "       pindrel-cli open FILE\n";
 
 constexpr std::string_view kHelp =
-    "Lists the Internet Shortcuts (*.url files) of favorites folder trees,\n"
-    "merged into one (one link per URL in each folder), writes them as one\n"
-    "HTML page of links or a bookmarks file that browsers import, or checks\n"
-    "their links. Links to folders inside a tree are not followed.\n"
+    "Lists the Internet Shortcuts (*.url files) of favorites folders, merged into\n"
+    "one tree, writes them as an HTML page or a bookmarks file for browsers, or\n"
+    "checks their links. Links to folders inside a tree are not followed.\n"
     "  scan DIR...            list folders, names and URLs on standard output\n"
     "  generate DIR... FILE   write the HTML page to FILE (\"-\": standard output)\n"
     "  export DIR... FILE     write a bookmarks file to FILE (\"-\": standard\n"
@@ -61,14 +60,14 @@ constexpr std::string_view kHelp =
     "                         are not UTF-8\n"
     "      --codepage=N       the Windows code page of such bytes (874, 1250 to\n"
     "                         1258; default 1252); with scan it implies --utf8\n"
-    "      --results=FILE     check: keep results in FILE, fetch only what it lacks\n"
-    "      --jobs=N --per-host=N --timeout=SECONDS --max-age=DAYS --summary --ca-file=F\n"
-    "      --dead=MODE        generate, export, with --results: keep, mark, drop or\n"
-    "                         archive dead links (--dead-classes=gone,no-host,...)\n"
+    "      --results=FILE     check: keep results in FILE, fetch only what it lacks;\n"
+    "                         --jobs --per-host --timeout --max-age --summary\n"
+    "      --dead=MODE        generate, export: keep, mark, drop, archive dead links\n"
+    "                         (of --results=FILE; --dead-classes=gone,no-host,...)\n"
     "  -h, --help, -V, --version  show this help, or the version, and exit\n"
-    "Rescue dead links: check DIR --results=R; export DIR F --results=R --dead=archive\n"
+    "Rescue: check DIR --results=R, then export DIR FILE --results=R --dead=archive\n"
     "Exit status: 0 done; 1 an output error, unreadable input (each named on\n"
-    "standard error) or no network; 2 a usage error. See: man pindrel-cli\n";
+    "standard error) or no network; 2 a usage error.\n";
 
 void Say(std::string_view text) { console::Write(Stream::kErr, text); }
 
@@ -411,7 +410,8 @@ std::optional<int> ParseArguments(std::vector<std::string>& args, Options* o) {
     if (c == -1) break;
     switch (c) {
       case 'h':
-        return PrintInfo(std::string(kUsage) + "\n" + std::string(kHelp));
+        return PrintInfo(std::string(kUsage) + "\n" + std::string(kHelp) +
+                         "Full documentation: " + console::Documentation() + "\n");
       case 'V':
         return PrintInfo("pindrel-cli " PINDREL_VERSION "\n");
       case kOptUtf8:
@@ -535,6 +535,11 @@ int Run(std::vector<std::string> args) {
   Options options;
   if (std::optional<int> done = ParseArguments(args, &options)) return *done;
   const std::vector<std::string>& operands = options.operands;
+  for (const std::string& operand : operands) {
+    if (std::string problem = console::ArgumentProblem(operand); !problem.empty()) {
+      return UsageError(problem);
+    }
+  }
   if (operands.empty()) return UsageError("missing command");
   const std::string& command = operands[0];
   // The fewest operands, command included; only open has a most.
