@@ -351,7 +351,7 @@ case "${1:-}" in
     ;;
   *)
     echo "usage: ./dev.sh run | test | bench [--shortcuts N --folders F --depth D --runs R]" \
-      "| check-bench [--links N --hosts H --delay MS --jobs J]" \
+      "| check-bench [--links N --hosts H --delay MS --jobs J --runs R]" \
       "| install [PREFIX] | uninstall | package | sanitize | fuzz [SECONDS] | browsers" \
       "| windows | windows-test | windows-e2e | windows-bench [--shortcuts N ...]" \
       "| deps [--all] [PACKAGE...]" >&2
