@@ -10,6 +10,8 @@
 #   ./dev.sh bench     build and run the benchmark on a 100,000-shortcut tree;
 #                      where chromium and node are, also time the tree page's
 #                      search in headless Chromium
+#   ./dev.sh check-bench  the link check's benchmark: 5,000 links on 200
+#                      loopback hosts, 50 ms a request, --jobs 32
 #   ./dev.sh install [PREFIX]  build and install (default /usr/local); the
 #                      files installed are listed in build/install_manifest.txt
 #   ./dev.sh uninstall remove every file build/install_manifest.txt lists
@@ -41,9 +43,10 @@ cd "$(dirname "$0")"
 BUILD_DIR=${BUILD_DIR:-build}
 PACKAGE_DIR=${PACKAGE_DIR:-build-deb}
 # The window's accessibility test reads it through AT-SPI on an X server of
-# its own: Xvfb, a session bus (dbus-daemon), at-spi2-core and pyatspi.
+# its own: Xvfb, a session bus (dbus-daemon), at-spi2-core and pyatspi. The
+# link check needs libcurl; its test server python3 and openssl.
 PACKAGES=(cmake g++ make libgtest-dev libgmock-dev qt6-base-dev fonts-liberation2
-  xvfb dbus-daemon at-spi2-core python3-pyatspi)
+  xvfb dbus-daemon at-spi2-core python3-pyatspi libcurl4-openssl-dev python3 openssl)
 PACKAGE_TOOLS=(desktop-file-utils appstream dpkg-dev file lintian)
 FUZZ_TOOLS=(clang libclang-rt-14-dev)
 BROWSER_TOOLS=(firefox-esr chromium python3 util-linux tidy)
@@ -52,7 +55,7 @@ BROWSER_TOOLS=(firefox-esr chromium python3 util-linux tidy)
 # installer, and for the window's tests an X server of their own (Xvfb),
 # xdotool to type into it and ImageMagick's import for screenshots.
 WINDOWS_TOOLS=(mingw-w64 googletest wine wine64 fonts-wine msitools wixl xvfb xdotool
-  imagemagick)
+  imagemagick python3)
 WIN_BUILD_DIR=${WIN_BUILD_DIR:-build-win}
 
 # Runs a command as root: directly when we are root, else through sudo.
@@ -180,6 +183,29 @@ wine_ready() {
 
 wine_stop() { wine_run wineserver -k >/dev/null 2>&1 || true; }
 
+# The link check's test server (tests/http/server.py) for the Windows tests,
+# which cannot start a Linux program themselves: on three loopback
+# addresses, named to them by PINDREL_TEST_HTTP_INFO, stopped when the
+# script ends.
+http_server_start() {
+  local info="$PWD/$WIN_BUILD_DIR/http-server.info"
+  rm -f "$info"
+  python3 tests/http/server.py --info "$info" --hosts 3 --lifetime 3000 \
+    </dev/null >"$WIN_BUILD_DIR/http-server.log" 2>&1 &
+  HTTP_SERVER_PID=$!
+  trap 'kill "$HTTP_SERVER_PID" 2>/dev/null || true; wine_stop' EXIT
+  local tries=0
+  until [ -s "$info" ]; do
+    tries=$((tries + 1))
+    if [ "$tries" -gt 150 ] || ! kill -0 "$HTTP_SERVER_PID" 2>/dev/null; then
+      echo "dev.sh: the test server did not start (see $WIN_BUILD_DIR/http-server.log)" >&2
+      exit 1
+    fi
+    sleep 0.1
+  done
+  export PINDREL_TEST_HTTP_INFO=$info
+}
+
 # Every sanitizer report fails the run.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
@@ -215,6 +241,10 @@ case "${1:-}" in
       echo "The search in the browser is not timed: chromium or node is missing" \
         "(./dev.sh deps chromium nodejs npm)"
     fi
+    ;;
+  check-bench)
+    build pindrel-check-bench
+    "$BUILD_DIR/bench/pindrel-check-bench" "${@:2}"
     ;;
   install)
     build pindrel-cli pindrel pindrel_docs
@@ -325,6 +355,7 @@ case "${1:-}" in
     wine_start
     windows_build
     wine_ready
+    http_server_start
     (cd "$WIN_BUILD_DIR" && ctest --output-on-failure -j"$(nproc)")
     ;;
   windows-e2e)
@@ -354,6 +385,7 @@ case "${1:-}" in
     ;;
   *)
     echo "usage: ./dev.sh run | test | bench [--shortcuts N --folders F --depth D --runs R]" \
+      "| check-bench [--links N --hosts H --delay MS --jobs J --runs R]" \
       "| install [PREFIX] | uninstall | package | sanitize | fuzz [SECONDS] | browsers" \
       "| screenshots" \
       "| windows | windows-test | windows-e2e | windows-bench [--shortcuts N ...]" \

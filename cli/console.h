@@ -11,8 +11,21 @@ namespace console {
 
 // Prepares the process (a closed pipe or a file size limit must show up as a
 // write error, not end the program mid-page) and gives its arguments, in
-// UTF-8 where the system has another form, without the program's name.
+// UTF-8 where the system has another form, without the program's name. On
+// Windows the system's own help switch "/?" comes as "--help".
 std::vector<std::string> Start(int argc, char** argv);
+
+// Where the whole documentation is, for the help's last line: "man
+// pindrel-cli", or on Windows the README.txt that the installer and the zip
+// put beside the program.
+std::string Documentation();
+
+// What is wrong with the operand `arg` as the system handed it over, in
+// words for the user; "" when nothing is. On Windows an operand holding a
+// '"', which no file name can hold, most likely comes from a folder written
+// as "C:\My Favorites\": by the system's argument rule the final \" is a
+// quote kept in the text, not the end of the quoted part.
+std::string ArgumentProblem(const std::string& arg);
 
 enum class Stream { kOut, kErr };
 bool IsTerminal(Stream stream);

@@ -34,6 +34,11 @@ std::vector<std::string> Start(int argc, char** argv) {
   return std::vector<std::string>(argv + 1, argv + argc);
 }
 
+std::string Documentation() { return "man pindrel-cli"; }
+
+// Any byte but NUL may stand in a file name here.
+std::string ArgumentProblem(const std::string&) { return ""; }
+
 bool IsTerminal(Stream stream) {
   return isatty(stream == Stream::kOut ? STDOUT_FILENO : STDERR_FILENO) != 0;
 }

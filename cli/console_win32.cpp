@@ -54,7 +54,11 @@ std::vector<std::string> Start(int, char**) {
   int argc = 0;
   wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &argc);
   if (wide != nullptr) {
-    for (int i = 1; i < argc; ++i) args.push_back(favorites::Narrow(wide[i]));
+    for (int i = 1; i < argc; ++i) {
+      // No file name holds a "?", so "/?" can only be the help switch.
+      args.push_back(std::wstring_view(wide[i]) == L"/?" ? std::string("--help")
+                                                         : favorites::Narrow(wide[i]));
+    }
     LocalFree(wide);
   }
   // A console of Windows 10 or later shows escape sequences once asked to.
@@ -65,6 +69,31 @@ std::vector<std::string> Start(int, char**) {
                     SetConsoleMode(err, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
   }
   return args;
+}
+
+std::string Documentation() {
+  std::wstring program(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetModuleFileNameW(nullptr, program.data(),
+                                            static_cast<DWORD>(program.size()));
+    if (length == 0) return "README.txt beside pindrel-cli.exe";
+    if (length < program.size()) {
+      program.resize(length);
+      break;
+    }
+    program.resize(program.size() * 2);
+  }
+  program.erase(program.find_last_of(L'\\') + 1);
+  return favorites::Narrow(favorites::WithoutLongPrefix(program)) + "README.txt";
+}
+
+std::string ArgumentProblem(const std::string& arg) {
+  const size_t quote = arg.find('"');
+  if (quote == std::string::npos) return "";
+  const std::string folder = arg.substr(0, quote);
+  return "'" + arg + "' holds a quote, which no name can: Windows reads \\\" before a " +
+         "closing quote as a quote in the text.\nWrite \"" + folder + "\" or \"" + folder +
+         "\\\\\" instead.";
 }
 
 bool IsTerminal(Stream stream) { return IsConsole(StreamHandle(stream)); }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bookmarks.h"
+#include "check_command.h"
 #include "code_page.h"
 #include "console.h"
 #include "dir_search.h"
@@ -33,24 +34,22 @@ constexpr std::string_view kUsage =
     "       pindrel-cli [OPTION]... generate [--style=tree] DIR... FILE\n"
     "       pindrel-cli [OPTION]... export DIR... FILE\n"
     "       pindrel-cli [OPTION]... duplicates DIR...\n"
+    "       pindrel-cli [OPTION]... check DIR\n"
     "       pindrel-cli open FILE\n";
 
 constexpr std::string_view kHelp =
-    "Lists the Internet Shortcuts (*.url files) of favorites folder trees, writes\n"
-    "them as one HTML page of links, or exports a bookmarks file for browsers.\n"
-    "Several folders (backups of one machine, say) merge into one tree, one link\n"
-    "per URL in each folder. Links to folders inside a tree are not followed.\n"
-    "\n"
-    "Commands:\n"
+    "Lists the Internet Shortcuts (*.url files) of favorites folders, merged into\n"
+    "one tree, writes them as an HTML page or a bookmarks file for browsers, or\n"
+    "checks their links. Links to folders inside a tree are not followed.\n"
     "  scan DIR...            list folders, names and URLs on standard output\n"
     "  generate DIR... FILE   write the HTML page to FILE (\"-\": standard output)\n"
     "  export DIR... FILE     write a bookmarks file to FILE (\"-\": standard\n"
     "                         output); a top-level Links folder is the bar\n"
     "  duplicates DIR...      list the shortcuts that share a URL\n"
+    "  check DIR              check each web link; a line per shortcut: class,\n"
+    "                         status, URL, final URL, path\n"
     "  open FILE              open a shortcut's link in the browser; only web\n"
     "                         links (http, https, ftp, mailto) are opened\n"
-    "\n"
-    "Options:\n"
     "      --dedupe=MODE      of the links to one URL keep: folder, the first in\n"
     "                         each folder (the default with several DIRs); all,\n"
     "                         the first anywhere; none, every one\n"
@@ -59,16 +58,17 @@ constexpr std::string_view kHelp =
     "      --all-link-files   also read *.website and *.desktop links\n"
     "      --no-toolbar       export: the Links folder as a plain folder\n"
     "      --style=tree       generate: folders nested, counted and searchable\n"
-    "      --utf8             scan, duplicates: convert names and URLs that\n"
-    "                         are not UTF-8\n"
+    "      --utf8             scan, duplicates: convert names and URLs not in UTF-8\n"
     "      --codepage=N       the Windows code page of such bytes (874, 1250 to\n"
     "                         1258; default 1252); with scan it implies --utf8\n"
-    "  -h, --help             show this help and exit\n"
-    "  -V, --version          show the version and exit\n"
-    "\n"
-    "Exit status: 0 done; 1 an output error, or input that could not be read\n"
-    "(each named on standard error); 2 a usage error.\n"
-    "Full documentation: man pindrel-cli\n";
+    "      --results=FILE     check: keep results in FILE, fetch only what it lacks;\n"
+    "                         --jobs --per-host --timeout --max-age --summary\n"
+    "      --dead=MODE        generate, export: keep, mark, drop, archive dead links\n"
+    "                         (of --results=FILE; --dead-classes=gone,no-host,...)\n"
+    "  -h, --help, -V, --version  show this help, or the version, and exit\n"
+    "Rescue: check DIR --results=R, then export DIR FILE --results=R --dead=archive\n"
+    "Exit status: 0 done; 1 an output error, unreadable input (each named on\n"
+    "standard error) or no network; 2 a usage error.\n";
 
 void Say(std::string_view text) { console::Write(Stream::kErr, text); }
 
@@ -126,12 +126,17 @@ class Progress {
   Progress& operator=(const Progress&) = delete;
 
   void Update(unsigned long folders, unsigned long shortcuts) {
+    if (!enabled_ || console::NowMilliseconds() < next_) return;
+    Show(std::to_string(folders) + " folders, " + std::to_string(shortcuts) +
+         " shortcuts");
+  }
+
+  // Draws `line` unless the last drawing is too recent.
+  void Show(const std::string& line) {
     if (!enabled_) return;
     const long long now = console::NowMilliseconds();
     if (now < next_) return;
     next_ = now + kIntervalMs;
-    std::string line = std::to_string(folders) + " folders, " +
-                       std::to_string(shortcuts) + " shortcuts";
     if (!shown_) console::SetInterruptText(erase_);
     Say(erase_ + line);
     shown_ = true;
@@ -288,6 +293,10 @@ struct Options {
   bool loose = false;
   bool all_link_files = false;
   bool toolbar = true;
+  check_command::CheckOptions check;
+  favorites::DeadMode dead = favorites::DeadMode::kKeep;
+  bool check_only = false;  // an option that only check takes was given
+  bool dead_given = false;
   std::vector<std::string> operands;
 };
 
@@ -298,8 +307,41 @@ enum {
   kOptLoose,
   kOptAllLinkFiles,
   kOptNoToolbar,
+  kOptResults,
+  kOptMaxAge,
+  kOptJobs,
+  kOptPerHost,
+  kOptTimeout,
+  kOptSummary,
+  kOptCaFile,
+  kOptDead,
+  kOptDeadClasses,
   kOptStyle,
 };
+
+// A whole number from `low` to `high`, or nullopt.
+std::optional<int> Number(const std::string& value, int low, int high) {
+  if (value.empty() || value.size() > 6 ||
+      value.find_first_not_of("0123456789") != std::string::npos) {
+    return std::nullopt;
+  }
+  const int n = std::stoi(value);
+  if (n < low || n > high) return std::nullopt;
+  return n;
+}
+
+// What an option's value is, for a message that it is missing.
+const char* ValueKind(int option) {
+  switch (option) {
+    case kOptDedupe:
+    case kOptDead: return "a mode";
+    case kOptResults:
+    case kOptCaFile: return "a file";
+    case kOptDeadClasses: return "a list of classes";
+    case kOptStyle: return "a style";
+    default: return "a number";
+  }
+}
 
 // What getopt_long refused in `arg`, said plainly. getopt marks a missing
 // value with ':'; otherwise `optopt` is the refused option's value (0 for a
@@ -333,10 +375,7 @@ std::string OptionProblem(const option* options, const std::string& arg,
     return "option " + name + " takes no value";
   }
   if (missing_value || found->has_arg != no_argument) {
-    return "option " + name +
-           (found->val == kOptDedupe  ? " needs a mode"
-            : found->val == kOptStyle ? " needs a style"
-                                      : " needs a number");
+    return "option " + name + " needs " + ValueKind(found->val);
   }
   return "unknown option '--" + given + "'";
 }
@@ -358,6 +397,15 @@ std::optional<int> ParseArguments(std::vector<std::string>& args, Options* o) {
       {"loose", no_argument, nullptr, kOptLoose},
       {"all-link-files", no_argument, nullptr, kOptAllLinkFiles},
       {"no-toolbar", no_argument, nullptr, kOptNoToolbar},
+      {"results", required_argument, nullptr, kOptResults},
+      {"max-age", required_argument, nullptr, kOptMaxAge},
+      {"jobs", required_argument, nullptr, kOptJobs},
+      {"per-host", required_argument, nullptr, kOptPerHost},
+      {"timeout", required_argument, nullptr, kOptTimeout},
+      {"summary", no_argument, nullptr, kOptSummary},
+      {"ca-file", required_argument, nullptr, kOptCaFile},
+      {"dead", required_argument, nullptr, kOptDead},
+      {"dead-classes", required_argument, nullptr, kOptDeadClasses},
       {"style", required_argument, nullptr, kOptStyle},
       {nullptr, 0, nullptr, 0},
   };
@@ -369,7 +417,8 @@ std::optional<int> ParseArguments(std::vector<std::string>& args, Options* o) {
     if (c == -1) break;
     switch (c) {
       case 'h':
-        return PrintInfo(std::string(kUsage) + "\n" + std::string(kHelp));
+        return PrintInfo(std::string(kUsage) + "\n" + std::string(kHelp) +
+                         "Full documentation: " + console::Documentation() + "\n");
       case 'V':
         return PrintInfo("pindrel-cli " PINDREL_VERSION "\n");
       case kOptUtf8:
@@ -410,6 +459,47 @@ std::optional<int> ParseArguments(std::vector<std::string>& args, Options* o) {
       case kOptNoToolbar:
         o->toolbar = false;
         break;
+      case kOptResults:
+        o->check.results_file = optarg;
+        if (o->check.results_file.empty()) return UsageError("option '--results' needs a file");
+        break;
+      case kOptMaxAge:
+      case kOptJobs:
+      case kOptPerHost:
+      case kOptTimeout: {
+        const char* name = c == kOptMaxAge ? "max-age" : c == kOptJobs ? "jobs"
+                           : c == kOptPerHost ? "per-host" : "timeout";
+        const std::optional<int> n = Number(optarg, c == kOptMaxAge ? 0 : 1,
+                                            c == kOptJobs ? 1000 : 100000);
+        if (!n) {
+          return UsageError("option '--" + std::string(name) + "' needs a whole number, not '" +
+                            std::string(optarg) + "'");
+        }
+        if (c == kOptMaxAge) o->check.max_age_days = *n;
+        if (c == kOptJobs) o->check.jobs = *n;
+        if (c == kOptPerHost) o->check.per_host = *n;
+        if (c == kOptTimeout) o->check.timeout_seconds = *n;
+        o->check_only = true;
+        break;
+      }
+      case kOptSummary:
+        o->check.summary = true;
+        o->check_only = true;
+        break;
+      case kOptCaFile:
+        o->check.ca_file = optarg;
+        o->check_only = true;
+        break;
+      case kOptDead: {
+        const std::optional<favorites::DeadMode> mode = favorites::ParseDeadMode(optarg);
+        if (!mode) {
+          return UsageError("unknown --dead mode '" + std::string(optarg) +
+                            "' (use keep, mark, drop or archive)");
+        }
+        o->dead = *mode;
+        o->dead_given = true;
+        break;
+      }
       case kOptStyle: {
         const std::string_view value = optarg;
         if (value == "classic") {
@@ -420,6 +510,17 @@ std::optional<int> ParseArguments(std::vector<std::string>& args, Options* o) {
           return UsageError("unknown style '" + std::string(value) +
                             "' (use classic or tree)");
         }
+        break;
+      }
+      case kOptDeadClasses: {
+        const std::optional<favorites::LinkClassSet> set =
+            favorites::ParseLinkClassList(optarg);
+        if (!set) {
+          return UsageError("bad --dead-classes list '" + std::string(optarg) +
+                            "' (class names joined by commas: home, moved, ok, gone, "
+                            "no-host, refused, error, unreachable, timeout, tls, skipped)");
+        }
+        o->check.dead_classes = *set;
         break;
       }
       default:  // '?' or ':'
@@ -453,19 +554,41 @@ int Run(std::vector<std::string> args) {
   Options options;
   if (std::optional<int> done = ParseArguments(args, &options)) return *done;
   const std::vector<std::string>& operands = options.operands;
+  for (const std::string& operand : operands) {
+    if (std::string problem = console::ArgumentProblem(operand); !problem.empty()) {
+      return UsageError(problem);
+    }
+  }
   if (operands.empty()) return UsageError("missing command");
   const std::string& command = operands[0];
   // The fewest operands, command included; only open has a most.
   size_t fewest = 0;
-  if (command == "scan" || command == "duplicates" || command == "open") {
+  if (command == "scan" || command == "duplicates" || command == "open" ||
+      command == "check") {
     fewest = 2;
   } else if (command == "generate" || command == "export") {
     fewest = 3;
   } else {
     return UsageError("unknown command '" + command + "'");
   }
-  if (operands.size() < fewest || (command == "open" && operands.size() > fewest)) {
+  // A check takes one folder: a merged tree has no single path to report.
+  if (operands.size() < fewest ||
+      ((command == "open" || command == "check") && operands.size() > fewest)) {
     return UsageError("wrong number of arguments for '" + command + "'");
+  }
+  if (options.check_only && command != "check") {
+    return UsageError("options --jobs, --per-host, --timeout, --max-age, --summary "
+                      "and --ca-file are for 'check' only");
+  }
+  if (options.dead_given && command != "generate" && command != "export") {
+    return UsageError("option --dead is for 'generate' and 'export' only");
+  }
+  if (options.dead != favorites::DeadMode::kKeep && options.check.results_file.empty()) {
+    return UsageError("option --dead needs --results=FILE, the results of a check");
+  }
+  if (!options.check.results_file.empty() && command != "check" &&
+      command != "generate" && command != "export") {
+    return UsageError("option --results is for 'check', 'generate' and 'export'");
   }
   if (command == "open") return open_url::OpenShortcut(operands[1]);
   // The page and the bookmarks file are UTF-8 always.
@@ -498,8 +621,10 @@ int Run(std::vector<std::string> args) {
   links.match = options.loose ? favorites::UrlMatch::kLoose : favorites::UrlMatch::kExact;
   // The progress line shares a terminal badly with output going there.
   const bool err_terminal = console::IsTerminal(Stream::kErr);
+  // A check writes its output only at the end, after the line is gone.
   Progress progress(err_terminal &&
-                    !(to_stdout && console::IsTerminal(Stream::kOut)));
+                    (command == "check" ||
+                     !(to_stdout && console::IsTerminal(Stream::kOut))));
   Problems problems(progress);
   std::unique_ptr<favorites::Disk> system_disk = favorites::MakeSystemDisk(&problems);
   for (const std::string& root : roots) {
@@ -517,28 +642,51 @@ int Run(std::vector<std::string> args) {
         chosen ? *chosen : favorites::AnsiCodePage::Default();
     bool generate_mode = false;
     favorites::MergedWalk walk(disk, links);
-    if (command == "generate" && options.style == PageStyle::kTree) {
+    // Without --dead (or with keep) no results are read: the page and the
+    // bookmarks file stay exactly what they are without a check.
+    std::unique_ptr<favorites::DeadLinks> dead_links;
+    if (options.dead != favorites::DeadMode::kKeep) {
+      dead_links = check_command::LoadDeadLinks(
+          options.dead, options.check.dead_classes, options.check.results_file);
+    }
+    if (command == "check") {
+      check_command::CheckOptions check = options.check;
+      check.dir = roots[0];
+      check.user_agent = "Pindrel/" PINDREL_VERSION " (link check)";
+      const int status = check_command::RunCheck(
+          check, disk, [&](const std::string& line) { progress.Show(line); },
+          [&](const std::string& text) {
+            progress.Erase();
+            Say(text);
+          });
+      progress.Erase();
+      if (status != 0) return status;
+    } else if (command == "generate" && options.style == PageStyle::kTree) {
       // The counting walk reports nothing: the page's walk reports each
       // unreadable folder once.
       std::unique_ptr<favorites::Disk> quiet_disk = favorites::MakeSystemDisk();
       favorites::MergedWalk count_walk(*quiet_disk, links);
       favorites::WriteTreePage(roots, out_file, walk, count_walk,
-                               favorites::SystemOutput(), code_page);
+                               favorites::SystemOutput(), code_page, dead_links.get());
     } else if (command == "generate") {
       NoListing listing;
       favorites::HtmlWriter html_out(favorites::SystemOutput(), generate_mode,
                                      code_page);
-      favorites::Generate(html_out, out_file, roots, walk, listing);
+      favorites::Generate(html_out, out_file, roots, walk, listing, dead_links.get());
     } else if (command == "export") {
       favorites::ExportOptions export_options;
       export_options.toolbar = options.toolbar;
+      export_options.dead_links = dead_links.get();
       const favorites::ExportCounts counts = favorites::ExportBookmarks(
           roots, out_file, walk, favorites::SystemOutput(), code_page, &problems,
           export_options);
       progress.Erase();
       if (err_terminal) {
         Say("pindrel-cli: " + Count(counts.links, "link") + " exported, " +
-            Count(counts.skipped, "shortcut") + " skipped\n");
+            Count(counts.skipped, "shortcut") + " skipped" +
+            (counts.dropped > 0 ? ", " + Count(counts.dropped, "dead link") + " left out"
+                                : std::string()) +
+            "\n");
       }
     } else {
       const bool convert = options.utf8 || options.codepage != 0;

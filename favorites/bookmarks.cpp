@@ -3,6 +3,7 @@
 #include <charconv>
 #include <vector>
 
+#include "dead_links.h"
 #include "html_writer.h"
 #include "links.h"
 #include "scan_dir.h"
@@ -43,7 +44,7 @@ class BookmarkOutput : public TreeVisitor {
   BookmarkOutput(TextFile& out, Disk& disk, const AnsiCodePage& code_page,
                  SkippedShortcuts* skipped, const ExportOptions& options)
       : out_(out), disk_(disk), code_page_(code_page), skipped_(skipped),
-        toolbar_(options.toolbar) {}
+        toolbar_(options.toolbar), dead_links_(options.dead_links) {}
 
   void Enter(std::string_view name, const std::string& path) override {
     // The root's content stands at top level: it is open from the start.
@@ -59,6 +60,15 @@ class BookmarkOutput : public TreeVisitor {
       ++counts.skipped;
       if (skipped_ != nullptr) skipped_->Skipped(path);
       return;
+    }
+    LinkFate fate = LinkFate::kAsIs;
+    if (dead_links_ != nullptr) {
+      fate = dead_links_->Decide(
+          url, times.saved != 0 ? times.saved : times.modified, &archive_url_);
+      if (fate == LinkFate::kDropped) {
+        ++counts.dropped;
+        return;
+      }
     }
     for (size_t level = 0; level < folders_.size(); ++level) {
       Folder& folder = folders_[level];
@@ -77,11 +87,12 @@ class BookmarkOutput : public TreeVisitor {
       out_.WriteLine("<DL><p>");
     }
     line_.assign("<DT><A HREF=\"");
-    AppendText(url);
+    AppendText(fate == LinkFate::kArchived ? archive_url_ : url);
     line_.append("\"");
     AppendDates(times, &line_);
     line_.append(">");
     AppendText(DisplayName(entry_name));
+    if (fate == LinkFate::kMarked) AppendText(kDeadMark);
     line_.append("</A>");
     out_.WriteLine(line_);
     ++counts.links;
@@ -127,8 +138,9 @@ class BookmarkOutput : public TreeVisitor {
   const AnsiCodePage& code_page_;
   SkippedShortcuts* skipped_;
   bool toolbar_;  // a Links folder may still become the bar
+  const DeadLinks* dead_links_;
   std::vector<Folder> folders_;
-  std::string line_, scratch_;  // reused from line to line
+  std::string line_, scratch_, archive_url_;  // reused from line to line
 };
 
 }  // namespace

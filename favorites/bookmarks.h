@@ -27,11 +27,18 @@ class SkippedShortcuts {
 struct ExportCounts {
   unsigned long links = 0;
   unsigned long skipped = 0;
+  unsigned long dropped = 0;  // dead links left out
 };
 
+class DeadLinks;
+
 // The date the export gives a link (its ADD_DATE), in seconds since 1970;
-// 0 or less where it is unknown. Merging links compares this date.
-inline long long LinkAddDate(const FileTimes& times) { return times.created; }
+// 0 or less where it is unknown: the shortcut's own Modified= time where it
+// holds one (copying a file resets its times, not that), else the file's
+// creation time. Merging links compares this date.
+inline long long LinkAddDate(const FileTimes& times) {
+  return times.saved != 0 ? times.saved : times.created;
+}
 
 struct ExportOptions {
   // A top-level folder named "Links" (in any case; the first such one) is
@@ -39,6 +46,10 @@ struct ExportOptions {
   // PERSONAL_TOOLBAR_FOLDER="true", which browsers take for their bookmarks
   // bar. False writes it as a plain folder.
   bool toolbar = true;
+  // Decides what becomes of dead links (may be null): marked " (dead)",
+  // left out, or sent to the web archive's copy of the day the shortcut was
+  // saved (see dead_links.h).
+  const DeadLinks* dead_links = nullptr;
 };
 
 // Writes the favorites tree at `fav_dir` to the file `file_name` ("" is
@@ -51,7 +62,11 @@ struct ExportOptions {
 //    with no exported link anywhere below them are left out;
 //  - each shortcut "<DT><A HREF="url" ...>name</A>" with its display name;
 //  - ADD_DATE and LAST_MODIFIED from the file's or folder's times, left out
-//    where a time is unknown.
+//    where a time is unknown; a shortcut's ADD_DATE is its own Modified=
+//    time where it holds one, as copying a file resets its file times;
+//  - `dead_links` (may be null) decides what becomes of dead links: marked
+//    " (dead)", left out, or sent to the web archive's copy of the day the
+//    shortcut was saved.
 // Within a folder the order and the rules are the walk's (see WalkTree).
 // Holds nothing per shortcut: only the folders on the current path.
 // Throws EInOutError; the file is released then, holding the whole blocks

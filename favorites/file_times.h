@@ -8,6 +8,10 @@ namespace favorites {
 struct FileTimes {
   long long created = 0;
   long long modified = 0;
+  // For a shortcut read with its times: the time its own "Modified=" value
+  // holds (see FindShortcutFields), which copying the file does not reset;
+  // 0 where it holds none.
+  long long saved = 0;
 };
 
 }  // namespace favorites

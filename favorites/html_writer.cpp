@@ -105,11 +105,13 @@ void HtmlWriter::Release() noexcept {
 }
 
 void Generate(HtmlWriter& html_out, const std::string& html_file_name,
-              const std::string& fav_dir, Disk& disk, ListingSink& listing) {
+              const std::string& fav_dir, Disk& disk, ListingSink& listing,
+              const DeadLinks* dead_links) {
   html_out.OpenHTML(html_file_name);
   try {
     ScanDir("", fav_dir, 0,
-            ScanContext{disk, listing, html_out, html_out.generate_mode()});
+            ScanContext{disk, listing, html_out, html_out.generate_mode(),
+                        dead_links});
     html_out.CloseHTML();
   } catch (...) {
     html_out.Release();
@@ -119,11 +121,12 @@ void Generate(HtmlWriter& html_out, const std::string& html_file_name,
 
 void Generate(HtmlWriter& html_out, const std::string& html_file_name,
               const std::vector<std::string>& roots, MergedWalk& walk,
-              ListingSink& listing) {
+              ListingSink& listing, const DeadLinks* dead_links) {
   html_out.OpenHTML(html_file_name);
   try {
     const std::unique_ptr<TreeVisitor> output = MakeScanOutput(
-        ScanContext{walk.disk(), listing, html_out, html_out.generate_mode()});
+        ScanContext{walk.disk(), listing, html_out, html_out.generate_mode(),
+                    dead_links});
     walk.Run(roots, *output);
     html_out.CloseHTML();
   } catch (...) {

@@ -77,13 +77,15 @@ class HtmlWriter : public PageSink {
 // CloseHTML(). An error at any step ends it there and goes on to the caller
 // unchanged, after the file has been released and the flag cleared.
 // `listing` is what the walk would write to if the flag were false.
+// `dead_links` (may be null) decides what becomes of dead links.
 void Generate(HtmlWriter& html_out, const std::string& html_file_name,
-              const std::string& fav_dir, Disk& disk, ListingSink& listing);
+              const std::string& fav_dir, Disk& disk, ListingSink& listing,
+              const DeadLinks* dead_links = nullptr);
 // The same over several trees, merged and their links read by `walk` (see
 // links.h); the roots' own links all stand under "Miscellaneous".
 void Generate(HtmlWriter& html_out, const std::string& html_file_name,
               const std::vector<std::string>& roots, MergedWalk& walk,
-              ListingSink& listing);
+              ListingSink& listing, const DeadLinks* dead_links = nullptr);
 
 }  // namespace favorites
 

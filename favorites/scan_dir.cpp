@@ -5,6 +5,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "dead_links.h"
+
 namespace favorites {
 namespace {
 
@@ -192,16 +194,12 @@ class ScanOutput : public TreeVisitor {
   }
 
   void Shortcut(std::string_view entry_name, const std::string& path) override {
+    if (ctx_.generate_mode && ctx_.dead_links != nullptr) {
+      return DecidedLink(entry_name, path, *ctx_.dead_links);
+    }
     Level& folder = folders_.back();
     const int depth = depth_ + 4 * static_cast<int>(folders_.size() - 1);
-    if (!folder.heading_written) {
-      folder.heading_written = true;
-      if (ctx_.generate_mode) {
-        ctx_.page.WriteHeading(folder.name.empty() ? kRootHeading : folder.name);
-      } else if (!folder.name.empty()) {
-        ctx_.listing.AppendLine(HeadingLine(depth, folder.name));
-      }
-    }
+    Heading(folder, depth);
     const std::string url = ctx_.disk.ReadShortcutURL(path);
     const std::string_view display_name = DisplayName(entry_name);
     if (ctx_.generate_mode) {
@@ -219,9 +217,42 @@ class ScanOutput : public TreeVisitor {
     std::string_view name;  // the walk keeps it alive while the folder is open
     bool heading_written;
   };
+
+  // A link on the page once the dead links are decided: the folder's
+  // heading comes with its first link that stays.
+  void DecidedLink(std::string_view entry_name, const std::string& path,
+                   const DeadLinks& dead_links) {
+    FileTimes times;
+    const std::string url = dead_links.mode() == DeadMode::kArchive
+                                ? ctx_.disk.ReadShortcut(path, &times)
+                                : ctx_.disk.ReadShortcutURL(path);
+    const LinkFate fate = dead_links.Decide(
+        url, times.saved != 0 ? times.saved : times.modified, &archive_url_);
+    if (fate == LinkFate::kDropped) return;
+    Heading(folders_.back(), 0);
+    std::string_view text = DisplayName(entry_name);
+    if (fate == LinkFate::kMarked) {
+      marked_.assign(text).append(kDeadMark);
+      text = marked_;
+    }
+    ctx_.page.WriteLink(text, fate == LinkFate::kArchived ? archive_url_ : url);
+  }
+
+  void Heading(Level& folder, int depth) {
+    if (!folder.heading_written) {
+      folder.heading_written = true;
+      if (ctx_.generate_mode) {
+        ctx_.page.WriteHeading(folder.name.empty() ? kRootHeading : folder.name);
+      } else if (!folder.name.empty()) {
+        ctx_.listing.AppendLine(HeadingLine(depth, folder.name));
+      }
+    }
+  }
+
   ScanContext ctx_;  // references only: cheap to hold
   int depth_;
   std::vector<Level> folders_;
+  std::string archive_url_, marked_;  // reused from link to link
 };
 
 }  // namespace

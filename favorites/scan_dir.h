@@ -11,6 +11,8 @@
 
 namespace favorites {
 
+class DeadLinks;
+
 // Where a Scan's listing goes: one whole line at a time, at the end.
 class ListingSink {
  public:
@@ -29,11 +31,15 @@ class PageSink {
 // What one walk works with. `generate_mode` is read each time the walk is
 // about to emit: true sends headings and links to `page`, false sends
 // listing lines to `listing`. The walk never writes it.
+// `dead_links` (may be null) decides what becomes of each dead link on the
+// page: marked, left out (with a folder's heading when it has no link
+// left), or sent to the web archive.
 struct ScanContext {
   Disk& disk;
   ListingSink& listing;
   PageSink& page;
   const bool& generate_mode;
+  const DeadLinks* dead_links = nullptr;
 };
 
 // The heading text of the favorites directory's own shortcuts on the page.

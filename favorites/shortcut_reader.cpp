@@ -1,5 +1,8 @@
 #include "shortcut_reader.h"
 
+#include <cstdint>
+
+#include "civil_time.h"
 #include "unicode.h"
 
 namespace favorites {
@@ -72,8 +75,9 @@ std::string ReadShortcutURL(const std::string& path, std::string* problem,
                             FileTimes* times) {
   std::optional<SmallFile> file = ReadSmallFile(path, problem, times);
   if (!file) return std::string(kNoURL);
-  std::optional<std::string> url = FindShortcutURL(file->bytes, file->whole);
-  return url ? std::move(*url) : std::string(kNoURL);
+  ShortcutFields fields = FindShortcutFields(file->bytes, file->whole);
+  if (times != nullptr) times->saved = fields.modified;
+  return fields.url ? std::move(*fields.url) : std::string(kNoURL);
 }
 
 std::optional<std::string> DecodeUtf7(std::string_view text) {
@@ -134,7 +138,36 @@ std::optional<std::string> DecodeUtf7(std::string_view text) {
   return out;
 }
 
+long long ShortcutModified(std::string_view value) {
+  if (value.size() < 16) return 0;
+  std::uint64_t ticks = 0;
+  for (int i = 7; i >= 0; --i) {  // little-endian: the last byte is the highest
+    unsigned byte = 0;
+    for (int k = 0; k < 2; ++k) {
+      const char c = value[static_cast<size_t>(2 * i + k)];
+      unsigned digit;
+      if (c >= '0' && c <= '9') {
+        digit = static_cast<unsigned>(c - '0');
+      } else if (c >= 'A' && c <= 'F') {
+        digit = static_cast<unsigned>(c - 'A' + 10);
+      } else if (c >= 'a' && c <= 'f') {
+        digit = static_cast<unsigned>(c - 'a' + 10);
+      } else {
+        return 0;
+      }
+      byte = byte * 16 + digit;
+    }
+    ticks = ticks << 8 | byte;
+  }
+  const std::optional<long long> seconds = SecondsFromFiletime(ticks);
+  return seconds && *seconds > 0 ? *seconds : 0;
+}
+
 std::optional<std::string> FindShortcutURL(std::string_view bytes, bool whole) {
+  return FindShortcutFields(bytes, whole).url;
+}
+
+ShortcutFields FindShortcutFields(std::string_view bytes, bool whole) {
   std::string decoded;
   if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE') {
     decoded = DecodeUtf16(bytes.substr(2), false);
@@ -147,6 +180,7 @@ std::optional<std::string> FindShortcutURL(std::string_view bytes, bool whole) {
   }
 
   Lookup plain, wide;  // [InternetShortcut] and [InternetShortcut.W]
+  Lookup modified;     // its key "Modified", in [InternetShortcut]
   Lookup* current = nullptr;
   size_t pos = 0;
   while (pos < bytes.size() &&
@@ -180,24 +214,37 @@ std::optional<std::string> FindShortcutURL(std::string_view bytes, bool whole) {
         continue;
       }
     }
-    if (current == nullptr || current->found) continue;
+    if (current == nullptr) continue;
     const size_t eq = line.find('=');
     const std::string_view key =
         Trim(eq == std::string_view::npos ? line : line.substr(0, eq));
-    if (!EqualsIgnoreAsciiCase(key, "URL")) continue;
+    if (current == &plain && !modified.found &&
+        EqualsIgnoreAsciiCase(key, "Modified")) {
+      modified.found = true;
+      if (eq != std::string_view::npos) modified.value = Trim(line.substr(eq + 1));
+      continue;
+    }
+    if (current->found || !EqualsIgnoreAsciiCase(key, "URL")) continue;
     current->found = true;
     current->has_value = eq != std::string_view::npos;
     if (current->has_value) current->value = Unquote(Trim(line.substr(eq + 1)));
     current->cut = ends_file && nul == std::string_view::npos && !whole;
   }
 
+  ShortcutFields fields;
+  // A value cut short by the end of a partial read still holds its first
+  // 16 digits, or too few to count.
+  fields.modified = ShortcutModified(modified.value);
   if (wide.found && wide.has_value && !wide.cut && !wide.value.empty()) {
     if (std::optional<std::string> url = DecodeUtf7(wide.value)) {
-      if (!url->empty()) return url;
+      if (!url->empty()) {
+        fields.url = std::move(url);
+        return fields;
+      }
     }
   }
-  if (!plain.found || !plain.has_value || plain.cut) return std::nullopt;
-  return std::string(plain.value);
+  if (plain.found && plain.has_value && !plain.cut) fields.url = std::string(plain.value);
+  return fields;
 }
 
 }  // namespace favorites

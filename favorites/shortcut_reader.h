@@ -35,8 +35,8 @@ std::optional<SmallFile> ReadSmallFile(const std::string& path,
 // open. When the file exists but cannot be opened or read, `problem` (if
 // given) receives the system's reason; it stays empty otherwise, also for a
 // folder and for a file that simply holds no URL. `times` (if given)
-// receives the file's times, taken from the open file; they stay 0 when it
-// cannot be opened.
+// receives the file's times, taken from the open file, and the shortcut's
+// own Modified= time; they stay 0 when it cannot be opened.
 std::string ReadShortcutURL(const std::string& path,
                             std::string* problem = nullptr,
                             FileTimes* times = nullptr);
@@ -63,6 +63,22 @@ std::string ReadShortcutURL(const std::string& path,
 //    are not `whole` gives nullopt.
 std::optional<std::string> FindShortcutURL(std::string_view file_bytes,
                                            bool whole = true);
+
+// What one read of a shortcut's bytes gives: the URL as FindShortcutURL
+// gives it, and the time of the first key "Modified" of the first section
+// "InternetShortcut" in seconds since 1970. That value counts only when it
+// starts with 16 hexadecimal digits, the 8 bytes of a little-endian FILETIME
+// (whatever follows them is ignored), for a time after 1970; `modified` is
+// 0 otherwise.
+struct ShortcutFields {
+  std::optional<std::string> url;
+  long long modified = 0;
+};
+ShortcutFields FindShortcutFields(std::string_view file_bytes, bool whole = true);
+
+// The FILETIME of a "Modified=" value (see ShortcutFields) in seconds since
+// 1970; 0 for any other form.
+long long ShortcutModified(std::string_view value);
 
 // Decodes UTF-7 (RFC 2152) to UTF-8: nullopt unless `text` is well-formed
 // (7-bit, base64 runs that end on a clean boundary, no unpaired surrogate,

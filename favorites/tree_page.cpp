@@ -228,9 +228,11 @@ struct FolderCount {
 // The first walk: how many entries each folder will show.
 class FolderCounter : public TreeVisitor {
  public:
-  FolderCounter(Disk& disk, LinkJudge* judge, const AnsiCodePage& code_page)
-      : disk_(disk), judge_(judge != nullptr && judge->MayDrop() ? judge : nullptr),
-        code_page_(code_page) {}
+  FolderCounter(Disk& disk, const DeadLinks* dead_links)
+      : disk_(disk),
+        dropping_(dead_links != nullptr && dead_links->mode() == DeadMode::kDrop
+                      ? dead_links
+                      : nullptr) {}
 
   void Enter(std::string_view, const std::string& path) override {
     open_.push_back(counts.size());
@@ -238,12 +240,9 @@ class FolderCounter : public TreeVisitor {
   }
 
   void Shortcut(std::string_view, const std::string& path) override {
-    if (judge_ != nullptr) {
-      const std::string url = code_page_.ToUtf8(disk_.ReadShortcutURL(path));
-      if (!url.empty() && url != kNoURL && !IsScriptUrl(url) &&
-          judge_->Judge(url).kind == LinkVerdict::Kind::kDrop) {
-        return;
-      }
+    if (dropping_ != nullptr) {
+      const std::string url = disk_.ReadShortcutURL(path);
+      if (!IsScriptUrl(url) && dropping_->IsDead(url)) return;
     }
     ++counts[open_.back()].entries;
     if (open_.size() == 1) ++root_own;
@@ -260,8 +259,7 @@ class FolderCounter : public TreeVisitor {
 
  private:
   Disk& disk_;
-  LinkJudge* judge_;
-  const AnsiCodePage& code_page_;
+  const DeadLinks* dropping_;  // only where dead links are left out
   std::vector<size_t> open_;
 };
 
@@ -271,8 +269,8 @@ class FolderCounter : public TreeVisitor {
 class TreePageOutput : public TreeVisitor {
  public:
   TreePageOutput(TextFile& out, Disk& disk, const AnsiCodePage& code_page,
-                 LinkJudge* judge, const FolderCounter& counter)
-      : out_(out), disk_(disk), code_page_(code_page), judge_(judge),
+                 const DeadLinks* dead_links, const FolderCounter& counter)
+      : out_(out), disk_(disk), code_page_(code_page), dead_links_(dead_links),
         counter_(counter) {}
 
   void Enter(std::string_view name, const std::string& path) override {
@@ -286,13 +284,22 @@ class TreePageOutput : public TreeVisitor {
   }
 
   void Shortcut(std::string_view entry_name, const std::string& path) override {
+    FileTimes times;
+    const std::string raw_url =
+        dead_links_ != nullptr && dead_links_->mode() == DeadMode::kArchive
+            ? disk_.ReadShortcut(path, &times)
+            : disk_.ReadShortcutURL(path);
     url_.clear();
-    code_page_.AppendUtf8(disk_.ReadShortcutURL(path), &url_);
+    code_page_.AppendUtf8(raw_url, &url_);
     const bool usable = !url_.empty() && url_ != kNoURL;
     const bool script = usable && IsScriptUrl(url_);
-    LinkVerdict verdict;
-    if (usable && !script && judge_ != nullptr) verdict = judge_->Judge(url_);
-    if (verdict.kind == LinkVerdict::Kind::kDrop) {
+    // The check's results name URLs as the shortcuts hold them.
+    LinkFate fate = LinkFate::kAsIs;
+    if (usable && !script && dead_links_ != nullptr) {
+      fate = dead_links_->Decide(raw_url, times.saved != 0 ? times.saved : times.modified,
+                                 &archive_url_);
+    }
+    if (fate == LinkFate::kDropped) {
       ++counts.dropped;
       return;
     }
@@ -315,12 +322,14 @@ class TreePageOutput : public TreeVisitor {
       line_.append("</code></li>");
       ++counts.without_url;
     } else {
-      const bool archived = verdict.kind == LinkVerdict::Kind::kArchived;
+      const bool archived = fate == LinkFate::kArchived;
       shown_url_.clear();
       AppendPageUrl(url_, &shown_url_);
       line_.append("<li><a href=\"");
       if (archived) {
-        AppendPageUrl(verdict.archive_url, &line_);
+        text_.clear();
+        code_page_.AppendUtf8(archive_url_, &text_);
+        AppendPageUrl(text_, &line_);
       } else {
         line_.append(shown_url_);
       }
@@ -333,7 +342,7 @@ class TreePageOutput : public TreeVisitor {
         AppendPageText(host, &line_);
         line_.append("</span>");
       }
-      if (verdict.kind == LinkVerdict::Kind::kDead) {
+      if (fate == LinkFate::kMarked) {
         line_.append(" <span class=\"tag\">dead</span>");
       } else if (archived) {
         line_.append(" <span class=\"tag\">archived copy</span>");
@@ -395,11 +404,12 @@ class TreePageOutput : public TreeVisitor {
   TextFile& out_;
   Disk& disk_;
   const AnsiCodePage& code_page_;
-  LinkJudge* judge_;
+  const DeadLinks* dead_links_;
   const FolderCounter& counter_;
   size_t next_record_ = 0;
   std::vector<Folder> open_;
-  std::string line_, name_, url_, shown_url_, text_;  // reused from line to line
+  // Reused from line to line.
+  std::string line_, name_, url_, shown_url_, text_, archive_url_;
 };
 
 }  // namespace
@@ -471,8 +481,8 @@ using WalkInto = std::function<void(TreeVisitor&)>;
 
 TreePageCounts WritePage(const WalkInto& count, Disk& count_disk, const WalkInto& page,
                          Disk& disk, const std::string& file_name, OutputSystem& system,
-                         const AnsiCodePage& code_page, LinkJudge* judge) {
-  FolderCounter counter(count_disk, judge, code_page);
+                         const AnsiCodePage& code_page, const DeadLinks* dead_links) {
+  FolderCounter counter(count_disk, dead_links);
   count(counter);
   const unsigned long total =
       counter.counts.empty() ? 0 : counter.counts.front().entries;
@@ -511,7 +521,7 @@ TreePageCounts WritePage(const WalkInto& count, Disk& count_disk, const WalkInto
       "<span id=\"n\" role=\"status\"></span></div>");
   out.WriteLine("</header>\n<main>\n<ul class=\"tree\">");
 
-  TreePageOutput output(out, disk, code_page, judge, counter);
+  TreePageOutput output(out, disk, code_page, dead_links, counter);
   page(output);
 
   out.WriteLine("</ul>\n</main>");
@@ -527,20 +537,22 @@ TreePageCounts WritePage(const WalkInto& count, Disk& count_disk, const WalkInto
 TreePageCounts WriteTreePage(const std::string& fav_dir,
                              const std::string& file_name, Disk& disk,
                              Disk& count_disk, OutputSystem& system,
-                             const AnsiCodePage& code_page, LinkJudge* judge) {
+                             const AnsiCodePage& code_page,
+                             const DeadLinks* dead_links) {
   return WritePage([&](TreeVisitor& v) { WalkTree("", fav_dir, count_disk, v); },
                    count_disk,
                    [&](TreeVisitor& v) { WalkTree("", fav_dir, disk, v); }, disk,
-                   file_name, system, code_page, judge);
+                   file_name, system, code_page, dead_links);
 }
 
 TreePageCounts WriteTreePage(const std::vector<std::string>& roots,
                              const std::string& file_name, MergedWalk& walk,
                              MergedWalk& count_walk, OutputSystem& system,
-                             const AnsiCodePage& code_page, LinkJudge* judge) {
+                             const AnsiCodePage& code_page,
+                             const DeadLinks* dead_links) {
   return WritePage([&](TreeVisitor& v) { count_walk.Run(roots, v); }, count_walk.disk(),
                    [&](TreeVisitor& v) { walk.Run(roots, v); }, walk.disk(), file_name,
-                   system, code_page, judge);
+                   system, code_page, dead_links);
 }
 
 }  // namespace favorites

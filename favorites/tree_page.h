@@ -10,39 +10,17 @@
 #include <vector>
 
 #include "code_page.h"
+#include "dead_links.h"
 #include "dir_search.h"
 #include "links.h"
 #include "output_file.h"
 
 namespace favorites {
 
-// How the page shows one link, as the link check decided.
-struct LinkVerdict {
-  enum class Kind {
-    kLive,      // a plain link
-    kDead,      // a link marked "dead"
-    kDrop,      // left out of the page, and out of every count
-    kArchived,  // a link to `archive_url`, marked "archived copy"
-  };
-  Kind kind = Kind::kLive;
-  std::string archive_url;  // UTF-8
-};
-
-// The link check's results, asked once for each shortcut that has a usable
-// URL (`url` in UTF-8). The page writer only applies the verdicts.
-class LinkJudge {
- public:
-  virtual ~LinkJudge() = default;
-  virtual LinkVerdict Judge(std::string_view url) = 0;
-  // True when some verdict may be kDrop: the counting walk then reads every
-  // shortcut too, so that the counts leave out what the page leaves out.
-  virtual bool MayDrop() const = 0;
-};
-
 struct TreePageCounts {
-  unsigned long links = 0;        // live, dead or archived links shown
+  unsigned long links = 0;        // links shown, marked dead or archived too
   unsigned long without_url = 0;  // shown as text: no URL, or a script URL
-  unsigned long dropped = 0;      // left out by the judge
+  unsigned long dropped = 0;      // dead links left out
   unsigned long folders = 0;      // folders shown, "Miscellaneous" included
 };
 
@@ -57,9 +35,14 @@ struct TreePageCounts {
 //    the whole URL as its title; a shortcut without a usable URL, or whose
 //    URL would run a script (javascript:, vbscript:, data:), as text instead;
 //  - a search box, shown only where the page's own script runs.
+// `dead_links` (may be null) decides what becomes of dead links, as on the
+// classic page: marked "dead", left out, or linked to the archive's copy
+// (marked "archived copy", the title keeping the URL); a script URL is never
+// a dead link.
 // The counts come from a first walk of `count_disk` that only searches
-// folders (unless `judge` may drop links): give it a disk that reports no
-// read problems, as the page's walk over `disk` reports them. Memory holds
+// folders (but reads every shortcut where dead links are dropped, to count
+// what stays): give it a disk that reports no read problems, as the page's
+// walk over `disk` reports them. Memory holds
 // the current path and one small record per folder, nothing per shortcut.
 // A folder whose record no longer matches (the tree changed between the two
 // walks) is shown without a number.
@@ -68,7 +51,7 @@ TreePageCounts WriteTreePage(const std::string& fav_dir,
                              const std::string& file_name, Disk& disk,
                              Disk& count_disk, OutputSystem& system,
                              const AnsiCodePage& code_page,
-                             LinkJudge* judge = nullptr);
+                             const DeadLinks* dead_links = nullptr);
 // The same for several trees merged into one, their links read by `walk`
 // (see links.h); the counting walk is `count_walk`, which must have the same
 // options (a dedupe then reads every link in both walks, to merge alike) and
@@ -78,7 +61,7 @@ TreePageCounts WriteTreePage(const std::vector<std::string>& roots,
                              const std::string& file_name, MergedWalk& walk,
                              MergedWalk& count_walk, OutputSystem& system,
                              const AnsiCodePage& code_page,
-                             LinkJudge* judge = nullptr);
+                             const DeadLinks* dead_links = nullptr);
 
 // The pieces of a page line, exposed for tests and the fuzz harness.
 //

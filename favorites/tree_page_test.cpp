@@ -167,49 +167,75 @@ TEST(TreePage, FolderChangedBetweenTheWalksShowsNoNumber) {
   EXPECT_EQ(tree.find("two"), std::string::npos) << tree;
 }
 
-class FakeJudge : public LinkJudge {
- public:
-  LinkVerdict Judge(std::string_view url) override {
-    asked.emplace_back(url);
-    if (url.find("dead") != std::string_view::npos) return {LinkVerdict::Kind::kDead, ""};
-    if (url.find("gone") != std::string_view::npos) return {LinkVerdict::Kind::kDrop, ""};
-    if (url.find("old") != std::string_view::npos) {
-      return {LinkVerdict::Kind::kArchived, "https://archive.example/old?a&b"};
-    }
-    return {};
+// Each --dead mode on a folder of one dead link, one live link and a script
+// URL that the results call dead too (a script URL is never linked, so never
+// dead); a folder whose only link is dead goes with it under drop.
+TEST(TreePage, AppliesTheDeadLinksModes) {
+  const std::string live =
+      "<li><a href=\"https://live.example/\" title=\"https://live.example/\">live</a> "
+      "<span class=\"h\">live.example</span></li>\n";
+  const std::string script =
+      "<li><span title=\"javascript:void(0)\">script</span> <span class=\"tag\">"
+      "script, not a link</span> <code>javascript:void(0)</code></li>\n";
+  const std::string dead_as_is =
+      "<li><a href=\"https://dead.example/\" title=\"https://dead.example/\">dead</a> "
+      "<span class=\"h\">dead.example</span>";
+  const std::string other_folder =
+      "<li><details><summary>G <span class=\"n\">1 link</span></summary>\n<ul>\n"
+      "<li><a href=\"https://dead.example/2\" title=\"https://dead.example/2\">gone</a> "
+      "<span class=\"h\">dead.example</span>";
+  const struct {
+    DeadMode mode;
+    std::string want;
+    unsigned long dropped;
+  } kCases[] = {
+      {DeadMode::kKeep,
+       "<li><details><summary>F <span class=\"n\">3 links</span></summary>\n<ul>\n" +
+           dead_as_is + "</li>\n" + live + script + "</ul>\n</details></li>\n" +
+           other_folder + "</li>\n</ul>\n</details></li>\n</ul>\n",
+       0},
+      {DeadMode::kMark,
+       "<li><details><summary>F <span class=\"n\">3 links</span></summary>\n<ul>\n" +
+           dead_as_is + " <span class=\"tag\">dead</span></li>\n" + live + script +
+           "</ul>\n</details></li>\n" + other_folder +
+           " <span class=\"tag\">dead</span></li>\n</ul>\n</details></li>\n</ul>\n",
+       0},
+      {DeadMode::kDrop,
+       "<li><details><summary>F <span class=\"n\">2 links</span></summary>\n<ul>\n" +
+           live + script + "</ul>\n</details></li>\n</ul>\n",
+       2},
+      {DeadMode::kArchive,
+       "<li><details><summary>F <span class=\"n\">3 links</span></summary>\n<ul>\n"
+       "<li><a href=\"https://web.archive.org/web/20231114221320/https://dead.example/\" "
+       "title=\"https://dead.example/\">dead</a> <span class=\"h\">dead.example</span> "
+       "<span class=\"tag\">archived copy</span></li>\n" +
+           live + script + "</ul>\n</details></li>\n" +
+           "<li><details><summary>G <span class=\"n\">1 link</span></summary>\n<ul>\n"
+           "<li><a href=\"https://web.archive.org/web/https://dead.example/2\" "
+           "title=\"https://dead.example/2\">gone</a> <span class=\"h\">dead.example</span> "
+           "<span class=\"tag\">archived copy</span></li>\n</ul>\n</details></li>\n</ul>\n",
+       0},
+  };
+  for (const auto& c : kCases) {
+    FakeDisk disk;
+    disk.AddFile("fav/F/dead.url", "https://dead.example/");
+    disk.AddFile("fav/F/live.url", "https://live.example/");
+    disk.AddFile("fav/F/script.url", "javascript:void(0)");
+    disk.AddFile("fav/G/gone.url", "https://dead.example/2");
+    disk.times["fav/F/dead.url"] = {0, 1700000000};  // its modification time
+    LinkClassSet dead;
+    dead.Add(LinkClass::kGone);
+    const DeadLinks dead_links(c.mode, dead,
+                               {{"https://dead.example/", LinkClass::kGone},
+                                {"https://dead.example/2", LinkClass::kGone},
+                                {"https://live.example/", LinkClass::kOk},
+                                {"javascript:void(0)", LinkClass::kGone}});
+    FakeOutput output;
+    const TreePageCounts counts = WriteTreePage("fav", "tree.html", disk, disk, output,
+                                                AnsiCodePage::Default(), &dead_links);
+    EXPECT_EQ(Tree(output.contents), c.want) << static_cast<int>(c.mode);
+    EXPECT_EQ(counts.dropped, c.dropped) << static_cast<int>(c.mode);
   }
-  bool MayDrop() const override { return true; }
-  std::vector<std::string> asked;
-};
-
-TEST(TreePage, AppliesTheLinkChecksVerdicts) {
-  FakeDisk disk;
-  disk.AddFile("fav/F/dead.url", "https://dead.example/");
-  disk.AddFile("fav/F/gone.url", "https://gone.example/");
-  disk.AddFile("fav/F/old.url", "https://old.example/");
-  disk.AddFile("fav/F/script.url", "javascript:void(0)");
-  disk.AddFile("fav/G/gone.url", "https://gone.example/2");
-  FakeOutput output;
-  FakeJudge judge;
-  const TreePageCounts counts = WriteTreePage("fav", "tree.html", disk, disk, output,
-                                              AnsiCodePage::Default(), &judge);
-  EXPECT_EQ(Tree(output.contents),
-            "<li><details><summary>F <span class=\"n\">3 links</span></summary>\n"
-            "<ul>\n"
-            "<li><a href=\"https://dead.example/\" title=\"https://dead.example/\">dead</a> "
-            "<span class=\"h\">dead.example</span> <span class=\"tag\">dead</span></li>\n"
-            "<li><a href=\"https://archive.example/old?a&amp;b\" "
-            "title=\"https://old.example/\">old</a> <span class=\"h\">old.example</span> "
-            "<span class=\"tag\">archived copy</span></li>\n"
-            "<li><span title=\"javascript:void(0)\">script</span> <span class=\"tag\">"
-            "script, not a link</span> <code>javascript:void(0)</code></li>\n"
-            "</ul>\n"
-            "</details></li>\n"
-            "</ul>\n");
-  EXPECT_EQ(counts.dropped, 2u);
-  EXPECT_EQ(counts.links, 2u);
-  // Script URLs never reach the judge, in either walk.
-  for (const std::string& url : judge.asked) EXPECT_NE(url, "javascript:void(0)");
 }
 
 TEST(TreePage, FailedWriteIsRaisedWithTheFileReleased) {

@@ -99,9 +99,12 @@ std::string ExportedText(const favorites::ExportCounts& counts,
                      (counts.links == 1 ? " link" : " links") + " exported to '" +
                      file_name + "'.";
   if (counts.skipped > 0) {
-    text += "\n" + std::to_string(counts.skipped) +
-            (counts.skipped == 1 ? " shortcut" : " shortcuts") +
-            " without a URL left out.";
+    // Appended piece by piece: "\n" + std::to_string(...) trips mingw-w64
+    // GCC 12's -Wrestrict, a false alarm that PINDREL_WERROR makes fatal.
+    text += '\n';
+    text += std::to_string(counts.skipped);
+    text += counts.skipped == 1 ? " shortcut" : " shortcuts";
+    text += " without a URL left out.";
   }
   text +=
       "\n\nTo import the file in Firefox: Bookmarks, Manage bookmarks, then "

@@ -92,6 +92,14 @@ TEST(Cli, FavoritesFromAnyWindowsGiveAWellFormedPage) {
   EXPECT_NE(r.out.find("   *Caf\xE9\n"), std::string::npos);
 }
 
+TEST(Cli, HelpEndsWithTheManualPage) {
+  const Result r = RunCli({"--help"});
+  EXPECT_EQ(r.exit_code, 0);
+  const std::string kLast = "\nFull documentation: man pindrel-cli\n";
+  ASSERT_GE(r.out.size(), kLast.size());
+  EXPECT_EQ(r.out.substr(r.out.size() - kLast.size()), kLast);
+}
+
 // Help and version on standard output must not claim success when they
 // could not be written.
 TEST(Cli, HelpAndVersionThatCannotBeWrittenAreErrors) {

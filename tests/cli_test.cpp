@@ -148,7 +148,7 @@ TEST(Cli, HelpIsShort) {
   for (const char* want : {"scan DIR...", "generate DIR... FILE", "export DIR... FILE",
                            "duplicates DIR...", "open FILE", "--dedupe=MODE", "--loose",
                            "--all-link-files", "--no-toolbar", "--utf8", "--codepage",
-                           "Exit status", "man pindrel-cli"}) {
+                           "Exit status", "\nFull documentation: "}) {
     EXPECT_NE(r.out.find(want), std::string::npos) << want;
   }
 }

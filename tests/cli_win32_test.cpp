@@ -3,6 +3,7 @@
 // by other programs, and a reader that leaves early.
 
 #include <windows.h>
+#include <shellapi.h>
 
 #include <gtest/gtest.h>
 
@@ -109,6 +110,62 @@ TEST(Cli, NamesBeyondTheAnsiCodePageComeThroughTheCommandLine) {
   EXPECT_EQ(generate.exit_code, 0) << generate.err;
   EXPECT_NE(ReadFile(page).find("<strong>\xD0\x9C\xD0\xB8\xD1\x80</strong>"),
             std::string::npos);
+}
+
+// Windows has no manual pages: the help points to the README that the
+// installer and the zip put beside the program. "/?", the system's own
+// help switch, is the help.
+TEST(Cli, HelpPointsToTheReadmeBesideTheProgram) {
+  const Result help = RunCli({"--help"});
+  EXPECT_EQ(help.exit_code, 0) << help.err;
+  std::string folder = Shown(pindrel_testing::FromBuildMachine(PINDREL_CLI));
+  folder.erase(folder.find_last_of("\\/") + 1);
+  const std::string kLast = "\nFull documentation: " + folder + "README.txt\n";
+  ASSERT_GE(help.out.size(), kLast.size());
+  EXPECT_EQ(help.out.substr(help.out.size() - kLast.size()), kLast);
+  EXPECT_EQ(help.out.find("man pindrel-cli"), std::string::npos);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"/?"}, std::vector<std::string>{"scan", "/?"}}) {
+    const Result r = RunCli(args);
+    EXPECT_EQ(r.exit_code, 0) << args.size();
+    EXPECT_EQ(r.out, help.out) << args.size();
+    EXPECT_EQ(r.err, "") << args.size();
+  }
+}
+
+// A folder written as "C:\My Favorites\" comes with a quote at its end by
+// the system's argument rule, and with a further argument, both as one: the
+// message says so and how to write it, instead of a name that Windows finds
+// invalid or a wrong count.
+TEST(Cli, AQuotedFolderEndingInABackslashIsExplained) {
+  // The rule itself, as every program's command line is split.
+  int argc = 0;
+  wchar_t** argv = CommandLineToArgvW(L"pindrel-cli scan \"C:\\My Favorites\\\" page.htm", &argc);
+  ASSERT_NE(argv, nullptr);
+  ASSERT_EQ(argc, 3);
+  EXPECT_EQ(std::wstring(argv[2]), L"C:\\My Favorites\" page.htm");
+  LocalFree(argv);
+
+  TempDir dir;
+  const std::string fav = Shown(dir / "My Favorites");
+  WriteFile(fav + "/a.url", "[InternetShortcut]\r\nURL=https://a.example/\r\n");
+  const std::string advice = "Write \"" + fav + "\" or \"" + fav + "\\\\\" instead.";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"scan", fav + "\""},
+        std::vector<std::string>{"generate", fav + "\" page.htm"},
+        std::vector<std::string>{"export", fav + "\" out.html"}}) {
+    const Result r = RunCli(args);
+    EXPECT_EQ(r.exit_code, 2) << args[1];
+    EXPECT_EQ(r.err.rfind("pindrel-cli: '" + args[1] + "' holds a quote", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(advice), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+  // Written either way, it works.
+  for (const std::string& folder : {fav, fav + "\\"}) {
+    const Result r = RunCli({"scan", folder});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, " a\n =  https://a.example/\n");
+  }
 }
 
 }  // namespace

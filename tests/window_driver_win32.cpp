@@ -22,6 +22,15 @@
 //                                  tree of the window captioned TITLE
 //   pindrel-window-driver version FILE  the file version of FILE's version
 //                                  resource
+//   pindrel-window-driver accessible  what a screen reader learns of the main
+//                                  window and each control in it, through
+//                                  MSAA from this other process: one line
+//                                  "CONTROL<TAB>ROLE<TAB>NAME" each, the
+//                                  window first ("Window")
+//   pindrel-window-driver popup [SECONDS]  wait for an open menu; print its
+//                                  frame
+//   pindrel-window-driver workarea    the work area of the (virtual) screen,
+//                                  as "LEFT TOP WIDTH HEIGHT"
 //
 // Exit status: 0 done, 1 not found or timed out, 2 a usage error.
 
@@ -29,6 +38,8 @@
 #include <commctrl.h>
 #include <fcntl.h>
 #include <io.h>
+#include <objbase.h>
+#include <oleacc.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -173,10 +184,92 @@ HWND Poll(double seconds, Ready ready) {
 
 int Usage() {
   std::fputs("usage: pindrel-window-driver wait|gone TITLE [SECONDS] | text|place NAME"
-             " | focus | box TITLE | tree TITLE | version FILE\n",
+             " | focus | box TITLE | tree TITLE | version FILE | accessible"
+             " | popup [SECONDS] | workarea\n",
              stderr);
   return 2;
 }
+
+// The role's words, as a screen reader says them ("push button").
+std::string RoleText(LONG role) {
+  wchar_t text[128] = {};
+  GetRoleTextW(static_cast<DWORD>(role), text, 128);
+  return favorites::Narrow(text);
+}
+
+// "ROLE<TAB>NAME" of `window`'s client object as AccessibleObjectFromWindow
+// gives it; the object lives in the window's process, and every call goes
+// there.
+std::string AccessibleLine(HWND window) {
+  IAccessible* object = nullptr;
+  if (FAILED(AccessibleObjectFromWindow(window, static_cast<DWORD>(OBJID_CLIENT),
+                                        __uuidof(IAccessible),
+                                        reinterpret_cast<void**>(&object)))) {
+    return "(none)\t";
+  }
+  VARIANT self;
+  VariantInit(&self);
+  self.vt = VT_I4;
+  self.lVal = CHILDID_SELF;
+  VARIANT role;
+  VariantInit(&role);
+  std::string line = object->get_accRole(self, &role) == S_OK && role.vt == VT_I4
+                         ? RoleText(role.lVal)
+                         : "(no role)";
+  BSTR name = nullptr;
+  line += '\t';
+  if (object->get_accName(self, &name) == S_OK && name != nullptr) {
+    line += favorites::Narrow(std::wstring_view(name, SysStringLen(name)));
+    SysFreeString(name);
+  }
+  object->Release();
+  return line;
+}
+
+// The lines of the `accessible` command.
+std::string AccessibleTree(HWND form) {
+  const HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+  std::string tree = "Window\t" + AccessibleLine(form) + "\n";
+  for (const Control& c : kControls) {
+    tree += std::string(c.name) + "\t" + AccessibleLine(ControlOf(form, c.name)) + "\n";
+  }
+  if (SUCCEEDED(com)) CoUninitialize();
+  return tree;
+}
+
+// A visible open menu (class "#32768"); null for none.
+HWND OpenMenu() {
+  HWND menu = nullptr;
+  while ((menu = FindWindowExW(nullptr, menu, L"#32768", nullptr)) != nullptr) {
+    if (IsWindowVisible(menu)) return menu;
+  }
+  return nullptr;
+}
+
+// This thread on another desktop while it lives, and back on its own after;
+// the desktop's handle is closed then.
+class OnDesktop {
+ public:
+  explicit OnDesktop(HDESK desktop)
+      : desktop_(desktop),
+        own_(GetThreadDesktop(GetCurrentThreadId())),
+        moved_(SetThreadDesktop(desktop) != FALSE) {}
+  ~OnDesktop() {
+    // A thread that has made windows on the desktop cannot leave it; the
+    // handle then goes with the process.
+    if (moved_ && !SetThreadDesktop(own_)) return;
+    CloseDesktop(desktop_);
+  }
+  OnDesktop(const OnDesktop&) = delete;
+  OnDesktop& operator=(const OnDesktop&) = delete;
+
+  bool moved() const { return moved_; }
+
+ private:
+  HDESK desktop_;
+  HDESK own_;  // the system's, not to be closed
+  bool moved_;
+};
 
 int Run(const std::vector<std::string>& args) {
   if (args.size() < 2) return Usage();
@@ -234,6 +327,28 @@ int Run(const std::vector<std::string>& args) {
     Print(SelectedTreeItem(tree));
     return 0;
   }
+  if (command == "accessible") {
+    HWND form = MainWindow();
+    if (form == nullptr) return 1;
+    Print(AccessibleTree(form));
+    return 0;
+  }
+  if (command == "popup") {
+    const double wait = args.size() > 2 ? std::atof(args[2].c_str()) : 30;
+    HWND menu = Poll(wait, [] { return OpenMenu(); });
+    if (menu == nullptr) return 1;
+    Print(Frame(menu));
+    return 0;
+  }
+  if (command == "workarea") {
+    RECT area;
+    if (!SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0)) return 1;
+    char line[80];
+    std::snprintf(line, sizeof line, "%ld %ld %ld %ld\n", area.left, area.top,
+                  area.right - area.left, area.bottom - area.top);
+    Print(line);
+    return 0;
+  }
   if (command == "version") {
     const std::wstring file = favorites::Widen(argument);
     DWORD ignored = 0;
@@ -275,11 +390,17 @@ int wmain(int argc, wchar_t** argv) {
       desktop = OpenDesktopW(name.c_str(), 0, FALSE, GENERIC_ALL);
       if (desktop == nullptr) Sleep(50);
     }
-    if (desktop == nullptr || !SetThreadDesktop(desktop)) {
+    if (desktop == nullptr) {
       std::fprintf(stderr, "pindrel-window-driver: no desktop %s\n", args[1].c_str());
       return 1;
     }
+    const OnDesktop on(desktop);
+    if (!on.moved()) {
+      std::fprintf(stderr, "pindrel-window-driver: cannot use desktop %s\n", args[1].c_str());
+      return 1;
+    }
     args.erase(args.begin() + 1);
+    return Run(args);
   }
   return Run(args);
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "application.h"
+#include "ui_text.h"
 
 namespace win32_test {
 namespace {
@@ -67,6 +68,20 @@ void Press(WORD key, bool shift) {
   add(key, false);
   add(key, true);
   if (shift) add(VK_SHIFT, true);
+  SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+}
+
+void PressHolding(WORD modifier, WORD key) {
+  std::vector<INPUT> inputs;
+  for (const auto& [vk, up] : {std::pair{modifier, false}, std::pair{key, false},
+                               std::pair{key, true}, std::pair{modifier, true}}) {
+    INPUT in = {};
+    in.type = INPUT_KEYBOARD;
+    in.ki.wVk = vk;
+    in.ki.wScan = static_cast<WORD>(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC));
+    in.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+    inputs.push_back(in);
+  }
   SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
 }
 
@@ -193,6 +208,50 @@ std::vector<HWND> ThreadDialogs() {
       },
       reinterpret_cast<LPARAM>(&found));
   return found;
+}
+
+namespace {
+
+int CountButtons(HWND dialog) {
+  int buttons = 0;
+  for (HWND child = GetWindow(dialog, GW_CHILD); child != nullptr;
+       child = GetWindow(child, GW_HWNDNEXT)) {
+    wchar_t name[16] = {};
+    GetClassNameW(child, name, 16);
+    if (std::wstring_view(name) == L"Button" && IsWindowVisible(child)) ++buttons;
+  }
+  return buttons;
+}
+
+}  // namespace
+
+BoxSeen ShowAndRead(const std::function<void()>& show) {
+  BoxSeen seen;
+  bool read = false;
+  Every20Ms watch([&] {
+    const std::vector<HWND> boxes = ThreadDialogs();
+    if (boxes.empty()) return false;
+    HWND box = boxes.front();
+    seen.caption = WindowTextUtf8(box);
+    seen.text = WindowTextUtf8(GetDlgItem(box, 0xFFFF));
+    // The icon's control: 0x14 on Windows, 0x440 in wine.
+    for (const int id : {0x14, 0x440}) {
+      if (!seen.icon) {
+        seen.icon = reinterpret_cast<HICON>(SendDlgItemMessageW(box, id, STM_GETICON, 0, 0));
+      }
+    }
+    seen.buttons = CountButtons(box);
+    GetWindowRect(box, &seen.frame);
+    seen.work_area = WorkArea(box);
+    read = true;
+    // Esc closes a box whose one button is OK.
+    PostMessageW(box, WM_KEYDOWN, VK_ESCAPE, 0);
+    PostMessageW(box, WM_KEYUP, VK_ESCAPE, 0);
+    return true;
+  });
+  show();
+  EXPECT_TRUE(read);
+  return seen;
 }
 
 }  // namespace win32_test

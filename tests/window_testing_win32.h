@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "speed_button.h"
 
@@ -22,6 +23,10 @@ void Pump(HWND form);
 // Presses and releases `key` (with Shift held, if asked) as the keyboard
 // does: the input goes to the window that has the focus.
 void Press(WORD key, bool shift = false);
+
+// Presses and releases `key` while `modifier` (VK_MENU for Alt, VK_CONTROL,
+// VK_SHIFT) is held, as the keyboard does.
+void PressHolding(WORD modifier, WORD key);
 
 // "left,top right,bottom", for messages.
 std::string Describe(const RECT& rect);
@@ -62,6 +67,20 @@ class Every20Ms {
 
 // The visible dialog boxes (class "#32770") of this thread, newest first.
 std::vector<HWND> ThreadDialogs();
+
+// What a message box showed before the test closed it.
+struct BoxSeen {
+  std::string caption, text;
+  HICON icon = nullptr;
+  int buttons = 0;
+  RECT frame = {};
+  RECT work_area = {};
+};
+
+// Runs `show`, which shows a message box of this thread; reads the box from
+// inside its modal loop and closes it with Esc. A test failure when no box
+// came.
+BoxSeen ShowAndRead(const std::function<void()>& show);
 
 }  // namespace win32_test
 

@@ -2,8 +2,9 @@
 # Plays a person at pindrel.exe under wine: on an X server of its own, the
 # program runs in a wine desktop window, xdotool types and clicks, and
 # pindrel-window-driver.exe reads the boxes, the listing and the message
-# boxes from outside (WM_GETTEXT across processes). Screenshots of each step
-# go to BUILD_DIR/screenshots. The test files live on drive C: of the
+# boxes from outside (WM_GETTEXT across processes) and what a screen reader
+# learns (MSAA). Screenshots of each step, and of the window at 96, 144 and
+# 192 dpi with its menu closed and open, go to BUILD_DIR/screenshots. The test files live on drive C: of the
 # build's wine prefix: a folder under Z: would make the folder browser look
 # through the whole Linux file system.
 #
@@ -117,7 +118,11 @@ wait_for EHTMLFile focus
 xdotool type --delay 15 'C:\pindrel-e2e\missing\page.htm'
 xdotool key Tab Tab Return
 drive wait Pindrel 30 >/dev/null || fail "no error box"
-[ "$(drive box Pindrel)" = "Invalid filename." ] || fail "the error box says '$(drive box Pindrel)'"
+# The message table's line, then the file and the system's reason.
+error_text=$(drive box Pindrel)
+[ "${error_text%%$'\n'*}" = "Invalid filename." ] &&
+  [[ "$error_text" == *$'\n'"'C:\pindrel-e2e\missing\page.htm': "?* ]] ||
+  fail "the error box says '$error_text'"
 shot 04-error
 xdotool key Return
 drive gone Pindrel 30 || fail "the error box stays"
@@ -149,7 +154,129 @@ drive gone "Browse for Folder" 30 || fail "the folder browser stays"
 wait_for "$fav\\" text EDir
 shot 08-picked
 
+# What a screen reader learns of the window, read through MSAA from another
+# process as a reader reads it (wine's words for the roles).
+tab=$'\t'
+want_tree="Window${tab}dialog${tab}Quorvane
+LeftPanel${tab}pane${tab}
+Memo${tab}text${tab}Listing
+Label1${tab}static text${tab}Favorites directory:
+EDir${tab}text${tab}Favorites directory:
+SBDir${tab}push button${tab}Select Favorites directory
+Label2${tab}static text${tab}Output file:
+EHTMLFile${tab}text${tab}Output file:
+SBFile${tab}push button${tab}Select HTML output
+BtnScan${tab}push button${tab}Scan
+BtnGenerate${tab}push button${tab}Generate"
+tree=$(drive accessible)
+[ "$tree" = "$want_tree" ] || fail "the accessible tree reads: $tree"
+
+# The pickers from the keyboard: F4 in the folder box, Alt+Down in the
+# output box, the focus back in the box after.
+wait_for BtnGenerate focus
+xdotool key shift+Tab shift+Tab shift+Tab
+wait_for EDir focus
+xdotool key F4
+drive wait "Browse for Folder" 30 >/dev/null || fail "F4 opened no folder browser"
+shot 09-f4-folder-browser
+xdotool key Escape
+drive gone "Browse for Folder" 30 || fail "the folder browser stays"
+wait_for EDir focus
+# Tab selects the box's text: typing replaces it.
+xdotool key Tab
+wait_for EHTMLFile focus
+xdotool type --delay 15 "$page"
+wait_for "$page" text EHTMLFile
+xdotool key alt+Down
+drive wait "Save As" 30 >/dev/null || fail "Alt+Down opened no save dialog"
+xdotool key Escape
+drive gone "Save As" 30 || fail "the save dialog stays"
+wait_for EHTMLFile focus
+
+# The menu bar from the keyboard: Alt+F, then E exports the bookmarks to
+# the name the dialog offers, beside the page; the file is what
+# pindrel-cli.exe export writes.
+xdotool key alt+f
+drive popup 30 >/dev/null || fail "Alt+F opened no menu"
+sleep 0.3
+shot 10-file-menu
+xdotool key e
+drive wait "Save As" 30 >/dev/null || fail "no save dialog for the export"
+sleep 0.5
+shot 11-export-dialog
+xdotool key Return
+drive wait Information 30 >/dev/null || fail "no box after the export"
+exported=$(drive box Information)
+[ "${exported%%$'\n'*}" = "3 links exported to 'C:\pindrel-e2e\bookmarks.html'." ] ||
+  fail "the export's box says '$exported'"
+shot 12-exported
+xdotool key Return
+drive gone Information 30 || fail "the export's box stays"
+run "$W/bin/pindrel-cli.exe" export "$fav" 'C:\pindrel-e2e\cli.html'
+cmp "$work/bookmarks.html" "$work/cli.html" || fail "the export differs from pindrel-cli's"
+
+# Alt+H, then A: the About box.
+xdotool key alt+h
+drive popup 30 >/dev/null || fail "Alt+H opened no menu"
+xdotool key a
+drive wait "About Pindrel" 30 >/dev/null || fail "no About box"
+about=$(drive box "About Pindrel")
+[[ "$about" == "Pindrel "[0-9]* ]] || fail "the About box says '$about'"
+shot 13-about
+xdotool key Return
+drive gone "About Pindrel" 30 || fail "the About box stays"
+
 # Alt+F4 closes the window, and with it the program.
 xdotool key alt+F4
 drive gone Quorvane 30 || fail "the window stays after Alt+F4"
+
+# The window at scales 1, 1.5 and 2 (wine's LogPixels) on a screen of
+# 1280 x 900: it fits the work area, frame and menu bar included; with its
+# File menu closed and open.
+scale_desktop=1280x900
+set_dpi() {
+  run wineserver -k >/dev/null 2>&1 || true
+  if [ "$1" = 96 ]; then
+    run wine reg delete 'HKCU\Control Panel\Desktop' /v LogPixels /f >/dev/null 2>&1 || true
+  else
+    run wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f \
+      >/dev/null 2>&1
+  fi
+  run wineserver -k >/dev/null 2>&1 || true
+  run wineserver -p >/dev/null 2>&1 </dev/null
+}
+# The tests share this wine prefix: it goes back to 96 dpi at the end.
+dpi_set=
+restore_dpi() { [ -z "$dpi_set" ] || set_dpi 96; }
+trap 'restore_dpi; cleanup' EXIT
+for dpi in 96 144 192; do
+  dpi_set=yes
+  set_dpi "$dpi"
+  run wine explorer /desktop=$desktop,$scale_desktop "$W/bin/pindrel.exe" \
+    >>"$shots/pindrel.log" 2>&1 </dev/null &
+  program=$!
+  read -r left top width height < <(drive wait Quorvane 60) || fail "no window at $dpi dpi"
+  read -r area_left area_top area_width area_height < <(drive workarea)
+  if [ "$left" -lt "$area_left" ] || [ "$top" -lt "$area_top" ] ||
+    [ $((left + width)) -gt $((area_left + area_width)) ] ||
+    [ $((top + height)) -gt $((area_top + area_height)) ]; then
+    fail "at $dpi dpi the window ($left $top $width $height) leaves the work area" \
+      "($area_left $area_top $area_width $area_height)"
+  fi
+  echo "window_win32_e2e: $dpi dpi: window $width x $height in a work area of" \
+    "$area_width x $area_height"
+  wait_for EDir focus
+  xdotool mousemove $((left + width / 2)) $((top + height / 2))
+  shot "scale-$dpi-menu-closed"
+  xdotool key alt+f
+  drive popup 30 >/dev/null || fail "Alt+F opened no menu at $dpi dpi"
+  sleep 0.3
+  shot "scale-$dpi-menu-open"
+  xdotool key Escape Escape
+  xdotool key alt+F4
+  drive gone Quorvane 30 || fail "the window stays after Alt+F4 at $dpi dpi"
+  wait "$program" 2>/dev/null || true
+done
+restore_dpi
+dpi_set=
 echo "window_win32_e2e: passed in $((SECONDS - start)) s; screenshots in $shots"

@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "accessible.h"
 #include "control_ids.h"
 #include "defaults.h"
 #include "output_file.h"
 #include "pickers.h"
 #include "scan_dir.h"
+#include "shell.h"
 #include "texts.h"
 #include "ui_text.h"
 #include "win32_text.h"
@@ -53,12 +55,8 @@ void RegisterClasses(WNDPROC form_proc, WNDPROC panel_proc) {
     wc.cbSize = sizeof wc;
     wc.lpfnWndProc = form_proc;
     wc.hInstance = Instance();
-    wc.hIcon = static_cast<HICON>(LoadImageW(Instance(), MAKEINTRESOURCEW(IDI_PINDREL),
-                                             IMAGE_ICON, GetSystemMetrics(SM_CXICON),
-                                             GetSystemMetrics(SM_CYICON), 0));
-    wc.hIconSm = static_cast<HICON>(LoadImageW(Instance(), MAKEINTRESOURCEW(IDI_PINDREL),
-                                               IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
-                                               GetSystemMetrics(SM_CYSMICON), 0));
+    wc.hIcon = ProgramIcon(Instance(), SM_CXICON, SM_CYICON);
+    wc.hIconSm = ProgramIcon(Instance(), SM_CXSMICON, SM_CYSMICON);
     wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     wc.lpszClassName = PINDREL_FORM_CLASS;
@@ -128,6 +126,28 @@ LRESULT CALLBACK MemoProc(HWND memo, UINT message, WPARAM wparam, LPARAM lparam,
   return DefSubclassProc(memo, message, wparam, lparam);
 }
 
+// F4 or Alt+Down in a path box opens its picker, as in a combo box. The
+// click is posted to the picture button beside the box (the subclass's
+// data), so that the key is done with, and the system's own handling of it
+// has run, before the picker takes over.
+LRESULT CALLBACK PathBoxProc(HWND edit, UINT message, WPARAM wparam, LPARAM lparam,
+                             UINT_PTR, DWORD_PTR button) {
+  const bool f4 = message == WM_KEYDOWN && wparam == VK_F4 && GetKeyState(VK_CONTROL) >= 0 &&
+                  GetKeyState(VK_SHIFT) >= 0;
+  const bool alt_down = message == WM_SYSKEYDOWN && wparam == VK_DOWN &&
+                        (HIWORD(lparam) & KF_ALTDOWN) != 0;
+  if (message == WM_NCDESTROY) RemoveWindowSubclass(edit, PathBoxProc, 0);
+  const LRESULT result = DefSubclassProc(edit, message, wparam, lparam);
+  if (f4 || alt_down) PostMessageW(reinterpret_cast<HWND>(button), BM_CLICK, 0, 0);
+  return result;
+}
+
+// The system's words for `error`, or a plain note when it gave none.
+std::string Reason(DWORD error) {
+  return error != ERROR_SUCCESS ? favorites::SystemMessage(error)
+                                : std::string("the system gave no reason");
+}
+
 // The listing's end of the walk: each line goes to the end of the memo's
 // text followed by CR LF, as a memo's Lines.Add puts it there, the caret
 // after it, and the caret's line is scrolled into view. The lines reach the
@@ -173,33 +193,52 @@ class MemoLines : public favorites::ListingSink {
 TFormMain::TFormMain(Parts parts)
     : SaveDlg(std::move(parts.save_dialog)),
       BrowseDirDlg(std::move(parts.folder_browser)),
+      ExportDlg(std::move(parts.export_dialog)),
       HTMLOut(favorites::SystemOutput(), GenerateMode),
       ends_program_(parts.ends_program),
       disk_(parts.disk ? std::move(parts.disk) : favorites::MakeSystemDisk()),
-      messages_(std::move(parts.messages)) {
+      messages_(std::move(parts.messages)),
+      open_page_(std::move(parts.open_page)) {
   RegisterClasses(&TFormMain::FormProc, &TFormMain::PanelProc);
+  MainMenu = BuildMenu(&FileMenu, &HelpMenu);
   RECT outer = {0, 0, kClientWidth, kClientHeight};
-  AdjustWindowRectEx(&outer, kFormStyle, FALSE, kFormExStyle);
+  AdjustWindowRectEx(&outer, kFormStyle, TRUE, kFormExStyle);
   handle_ = CreateWindowExW(kFormExStyle, PINDREL_FORM_CLASS,
                             Text(form::kCaption).c_str(), kFormStyle, CW_USEDEFAULT,
                             CW_USEDEFAULT, outer.right - outer.left,
-                            outer.bottom - outer.top, parts.owner, nullptr,
+                            outer.bottom - outer.top, parts.owner, MainMenu,
                             Instance(), this);
   if (handle_ == nullptr) {
-    throw std::runtime_error("cannot create the window: " +
-                             favorites::SystemMessage(GetLastError()));
+    const DWORD error = GetLastError();
+    DestroyMenu(MainMenu);
+    throw std::runtime_error("cannot create the window: " + Reason(error));
   }
   if (!SaveDlg) SaveDlg = MakeSaveDialog(handle_);
   if (!BrowseDirDlg) BrowseDirDlg = MakeFolderBrowser(handle_);
+  if (!ExportDlg) ExportDlg = MakeExportDialog(handle_);
   if (!messages_) messages_ = std::make_unique<AppMessages>(handle_);
+  if (!open_page_) {
+    open_page_ = [this](const std::string& path) { OpenDocument(handle_, path); };
+  }
 
-  // Sized for the DPI of the monitor the window is on, then centred there.
+  // Sized for the DPI of the monitor the window is on, no larger than that
+  // monitor's work area, then centred there.
   dpi_ = GetDpiForWindow(handle_);
   outer = {0, 0, Scale(kClientWidth, dpi_), Scale(kClientHeight, dpi_)};
-  AdjustWindowRectExForDpi(&outer, kFormStyle, FALSE, kFormExStyle, dpi_);
-  SetWindowPos(handle_, nullptr, 0, 0, outer.right - outer.left,
-               outer.bottom - outer.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-  BuildControls();
+  AdjustWindowRectExForDpi(&outer, kFormStyle, TRUE, kFormExStyle, dpi_);
+  RECT frame;
+  GetWindowRect(handle_, &frame);
+  frame.right = frame.left + (outer.right - outer.left);
+  frame.bottom = frame.top + (outer.bottom - outer.top);
+  frame = FitInWorkArea(frame);
+  SetWindowPos(handle_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  // A control that cannot be made takes the window with it.
+  if (DWORD error = ERROR_SUCCESS; !BuildControls(&error)) {
+    DestroyWindow(handle_);
+    throw std::runtime_error("cannot create the window's controls: " + Reason(error));
+  }
+  DescribeControls();
   LayOut();
   CentreOnScreen(handle_);
   FormCreate();
@@ -214,30 +253,74 @@ TFormMain::~TFormMain() {
   if (FormMain == this) FormMain = nullptr;
 }
 
-void TFormMain::BuildControls() {
+HMENU TFormMain::BuildMenu(HMENU* file_menu, HMENU* help_menu) {
+  HMENU bar = CreateMenu();
+  *file_menu = CreatePopupMenu();
+  *help_menu = CreatePopupMenu();
+  bool made = bar != nullptr && *file_menu != nullptr && *help_menu != nullptr;
+  auto item = [&](HMENU menu, UINT flags, UINT_PTR id, std::string_view text) {
+    made = made && AppendMenuW(menu, flags, id, text.empty() ? nullptr : Text(text).c_str());
+  };
+  item(*file_menu, MF_STRING, IDM_EXPORT, form::kExportItem);
+  item(*file_menu, MF_STRING, IDM_OPEN_PAGE, form::kOpenPageItem);
+  item(*file_menu, MF_SEPARATOR, 0, "");
+  item(*file_menu, MF_STRING, IDM_EXIT, form::kExitItem);
+  item(*help_menu, MF_STRING, IDM_ABOUT, form::kAboutItem);
+  // From here on the bar owns the menus.
+  item(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(*file_menu), form::kFileMenu);
+  item(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(*help_menu), form::kHelpMenu);
+  if (!made) {
+    const DWORD error = GetLastError();
+    for (HMENU menu : {bar, *file_menu, *help_menu}) {
+      if (menu != nullptr && IsMenu(menu)) DestroyMenu(menu);
+    }
+    throw std::runtime_error("cannot create the menu bar: " + Reason(error));
+  }
+  return bar;
+}
+
+bool TFormMain::BuildControls(DWORD* error) {
   HINSTANCE instance = Instance();
+  // Each control is made only while all before it were; the first failure's
+  // reason is kept.
+  bool made = true;
+  auto check = [&](bool ok) {
+    if (made && !ok) {
+      made = false;
+      *error = GetLastError();
+    }
+  };
   auto child = [&](DWORD ex_style, const wchar_t* kind, std::string_view text,
-                   DWORD style, HWND parent, int id) {
-    return CreateWindowExW(ex_style, kind, Text(text).c_str(),
-                           WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, parent,
-                           ControlId(id), instance, nullptr);
+                   DWORD style, HWND parent, int id) -> HWND {
+    if (!made) return nullptr;
+    HWND control = CreateWindowExW(ex_style, kind, Text(text).c_str(),
+                                   WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, parent,
+                                   ControlId(id), instance, nullptr);
+    check(control != nullptr);
+    return control;
+  };
+  auto speed_button = [&](SpeedButton& button, int id, int bitmap, std::string_view hint) {
+    if (made) check(button.Create(LeftPanel, id, instance, bitmap, Text(hint)));
   };
   // The panel first and the memo after it, and within the panel the edit
   // boxes before the push buttons: the dialog manager takes the tab order
-  // from this order of creation.
+  // from this order of creation. Each label comes just before its edit box,
+  // whose name for screen readers it gives.
   LeftPanel = child(WS_EX_CONTROLPARENT, kPanelClass, "",
                     WS_CLIPCHILDREN | WS_CLIPSIBLINGS, handle_, IDC_LEFT_PANEL);
-  SetWindowLongPtrW(LeftPanel, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  if (LeftPanel != nullptr) {
+    SetWindowLongPtrW(LeftPanel, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  }
   Label1 = child(0, WC_STATICW, form::kFavDirLabel, SS_LEFT | SS_NOPREFIX, LeftPanel,
                  IDC_LABEL1);
   EDir = child(WS_EX_CLIENTEDGE, WC_EDITW, "", WS_TABSTOP | ES_AUTOHSCROLL, LeftPanel,
                IDC_EDIR);
-  SBDir.Create(LeftPanel, IDC_SBDIR, instance, IDB_FOLDER);
+  speed_button(SBDir, IDC_SBDIR, IDB_FOLDER, form::kFavDirHint);
   Label2 = child(0, WC_STATICW, form::kOutputFileLabel, SS_LEFT | SS_NOPREFIX,
                  LeftPanel, IDC_LABEL2);
   EHTMLFile = child(WS_EX_CLIENTEDGE, WC_EDITW, "", WS_TABSTOP | ES_AUTOHSCROLL,
                     LeftPanel, IDC_EHTMLFILE);
-  SBFile.Create(LeftPanel, IDC_SBFILE, instance, IDB_DISK);
+  speed_button(SBFile, IDC_SBFILE, IDB_DISK, form::kOutputFileHint);
   BtnScan = child(0, WC_BUTTONW, form::kScanCaption,
                   WS_TABSTOP | BS_DEFPUSHBUTTON | BS_NOTIFY, LeftPanel, IDC_BTN_SCAN);
   BtnGenerate = child(0, WC_BUTTONW, form::kGenerateCaption,
@@ -251,16 +334,23 @@ void TFormMain::BuildControls() {
                WS_TABSTOP | ES_MULTILINE | ES_READONLY | ES_AUTOHSCROLL |
                    ES_AUTOVSCROLL | ES_WANTRETURN,
                handle_, IDC_MEMO);
+  if (made) {
+    hints_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                             WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
+                             CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, handle_,
+                             nullptr, instance, nullptr);
+    check(hints_ != nullptr);
+  }
+  if (!made) return false;
+
   SetWindowSubclass(Memo, MemoProc, 0, 0);
+  SetWindowSubclass(EDir, PathBoxProc, 0, reinterpret_cast<DWORD_PTR>(SBDir.Handle()));
+  SetWindowSubclass(EHTMLFile, PathBoxProc, 0, reinterpret_cast<DWORD_PTR>(SBFile.Handle()));
   // No limit but the system's on the listing's length.
   SendMessageW(Memo, EM_SETLIMITTEXT, 0, 0);
   for (HWND edit : {EDir, EHTMLFile}) SendMessageW(edit, EM_SETLIMITTEXT, 0, 0);
   memo_brush_ = CreateSolidBrush(GetSysColor(COLOR_WINDOW));
 
-  hints_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
-                           WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
-                           CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, handle_,
-                           nullptr, instance, nullptr);
   const struct {
     HWND control;
     std::string_view hint;
@@ -278,6 +368,31 @@ void TFormMain::BuildControls() {
     tool.lpszText = text.data();
     SendMessageW(hints_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
   }
+  return true;
+}
+
+void TFormMain::DescribeControls() {
+  // The window is a dialog named by its caption (the system's name for it);
+  // the panel is a pane that only holds the controls on the left. The edit
+  // boxes need nothing: the system names an edit box by the label just
+  // before it, and gives it the role of editable text. The system's own
+  // roles of the other controls are stated again, as wine's accessibility
+  // knows none but the edit box's.
+  SetAccessibleFacts(handle_, {ROLE_SYSTEM_DIALOG, L"", false});
+  SetAccessibleFacts(LeftPanel, {ROLE_SYSTEM_PANE, L"", false});
+  for (HWND label : {Label1, Label2}) {
+    SetAccessibleFacts(label, {ROLE_SYSTEM_STATICTEXT, L"", false});
+  }
+  // The picture buttons' names are their window texts, their hints.
+  for (HWND button : {SBDir.Handle(), SBFile.Handle(), BtnScan, BtnGenerate}) {
+    SetAccessibleFacts(button, {ROLE_SYSTEM_PUSHBUTTON, L"", true});
+  }
+  SetAccessibleFacts(Memo, {ROLE_SYSTEM_TEXT, Text(form::kMemoName), false});
+}
+
+void TFormMain::UpdateFileMenu() {
+  const UINT state = IsFile(HTMLFileName) ? MF_ENABLED : MF_GRAYED;
+  EnableMenuItem(FileMenu, IDM_OPEN_PAGE, MF_BYCOMMAND | state);
 }
 
 void TFormMain::LayOut() {
@@ -295,7 +410,7 @@ void TFormMain::LayOut() {
   Move(SBFile.Handle(), kSBFile, dpi_);
   Move(BtnScan, kBtnScan, dpi_);
   Move(BtnGenerate, kBtnGenerate, dpi_);
-  const int scale = SpeedButton::GlyphScale(dpi_);
+  const int scale = SpeedButton::GlyphScale(Scale(kSBDir.width, dpi_), dpi_);
   SBDir.SetScale(scale);
   SBFile.SetScale(scale);
   RECT client;
@@ -361,13 +476,16 @@ LRESULT TFormMain::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       return 0;
     case WM_DPICHANGED: {
       dpi_ = HIWORD(wparam);
-      const RECT* suggested = reinterpret_cast<const RECT*>(lparam);
-      SetWindowPos(handle_, nullptr, suggested->left, suggested->top,
-                   suggested->right - suggested->left,
-                   suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+      // The system's suggestion, kept within the work area.
+      const RECT frame = FitInWorkArea(*reinterpret_cast<const RECT*>(lparam));
+      SetWindowPos(handle_, nullptr, frame.left, frame.top, frame.right - frame.left,
+                   frame.bottom - frame.top, SWP_NOZORDER | SWP_NOACTIVATE);
       LayOut();
       return 0;
     }
+    case WM_INITMENUPOPUP:
+      if (reinterpret_cast<HMENU>(wparam) == FileMenu) UpdateFileMenu();
+      return 0;
     case WM_COMMAND:
       // Enter and Esc by way of the dialog manager, and the memo's
       // notifications.
@@ -463,6 +581,18 @@ void TFormMain::OnCommand(int id, int code) {
         SetDefaultButton(id == IDC_BTN_SCAN ? BtnScan : BtnGenerate);
       }
       break;
+    case IDM_EXPORT:
+      Handle(&TFormMain::ExportBookmarksClick);
+      break;
+    case IDM_OPEN_PAGE:
+      Handle(&TFormMain::OpenPageClick);
+      break;
+    case IDM_EXIT:
+      Handle(&TFormMain::ExitClick);
+      break;
+    case IDM_ABOUT:
+      Handle(&TFormMain::AboutClick);
+      break;
     default:
       break;  // IDCANCEL from Esc among them: nothing reacts to it
   }
@@ -513,3 +643,20 @@ void TFormMain::BtnGenerateClick() {
   MemoLines lines(Memo);  // untouched: the walk feeds the page
   form::RunGenerate(FavDir, HTMLFileName, HTMLOut, Actions(lines));
 }
+
+void TFormMain::ExportBookmarksClick() {
+  // A folder that cannot be walked is refused before a file is asked for
+  // (and checked again as the export starts).
+  form::CheckFavDir(*disk_, FavDir);
+  // Beside the page each time: the page's folder is where the user looks.
+  ExportDlg->FileName = form::ExportFileBeside(HTMLFileName);
+  if (!ExportDlg->Execute()) return;
+  MemoLines lines(Memo);  // untouched: the export writes a file only
+  form::RunExport(FavDir, ExportDlg->FileName, favorites::SystemOutput(), Actions(lines));
+}
+
+void TFormMain::OpenPageClick() { open_page_(HTMLFileName); }
+
+void TFormMain::ExitClick() { PostMessageW(handle_, WM_CLOSE, 0, 0); }
+
+void TFormMain::AboutClick() { ShowAboutBox(handle_); }

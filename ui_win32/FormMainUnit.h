@@ -1,10 +1,12 @@
 // The main window on Windows, built from the system's own controls: two
-// paths, two pickers, Scan and Generate.
+// paths, two pickers, Scan and Generate, and a menu bar above them with the
+// bookmarks export, the page in the browser and the About box.
 #ifndef PINDREL_UI_WIN32_FORMMAINUNIT_H_
 #define PINDREL_UI_WIN32_FORMMAINUNIT_H_
 
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -21,16 +23,24 @@
 // handler that fails ends at the failing step and its error goes to the
 // error display. The controls are children of the window (the panel's
 // children for those on the left); keys reach them through the dialog
-// manager (see Application::ProcessMessage).
+// manager (see Application::ProcessMessage). Each control tells screen
+// readers its role and name (accessible.h): the edit boxes are named by
+// their labels, the picture buttons by their hints, the listing "Listing",
+// the window, a dialog, by its caption. F4 or Alt+Down in an edit box opens
+// its picker, as in a combo box.
 class TFormMain {
  public:
   // What the window is made with. Left empty, each part is the real one;
   // tests hand in stand-ins.
   struct Parts {
     std::unique_ptr<form::SaveDialog> save_dialog;
+    std::unique_ptr<form::SaveDialog> export_dialog;  // the bookmarks file's
     std::unique_ptr<form::FolderBrowser> folder_browser;
     std::unique_ptr<form::MessageDisplay> messages;
     std::unique_ptr<favorites::Disk> disk;
+    // Opens the page in the default browser (the menu's "Open page"); the
+    // shell's OpenDocument when left empty.
+    std::function<void(const std::string& path)> open_page;
     // The application's hidden window, which owns this one and stands for
     // it on the task bar; none for a window of its own.
     HWND owner = nullptr;
@@ -38,10 +48,13 @@ class TFormMain {
     bool ends_program = false;
   };
 
-  // Creates the window, hidden, with its client area of 630 x 439 pixels at
-  // 96 dpi (scaled to the DPI of the monitor it will show on) in the middle
-  // of that monitor's work area, then runs FormCreate. Throws
-  // std::runtime_error when the system cannot create it.
+  // Creates the window, hidden, with its menu bar and its client area of
+  // 630 x 439 pixels at 96 dpi (scaled to the DPI of the monitor it will
+  // show on; the frame and the menu bar come on top) in the middle of that
+  // monitor's work area, then runs FormCreate. A window that would be larger
+  // than the work area is made as large as it, its listing narrower or
+  // shorter. Throws std::runtime_error when the system cannot create the
+  // window or one of its controls.
   explicit TFormMain(Parts parts);
   TFormMain();
   // Destroys the window if it is still there.
@@ -65,6 +78,11 @@ class TFormMain {
   std::unique_ptr<form::SaveDialog> SaveDlg;
   std::unique_ptr<form::FolderBrowser> BrowseDirDlg;
   HWND EHTMLFile = nullptr;
+  // The menu bar and its two menus, "File" and "Help".
+  HMENU MainMenu = nullptr;
+  HMENU FileMenu = nullptr;
+  HMENU HelpMenu = nullptr;
+  std::unique_ptr<form::SaveDialog> ExportDlg;
 
   // The tooltip control that shows the four hints.
   HWND Hints() const { return hints_; }
@@ -79,6 +97,10 @@ class TFormMain {
   void SBFileClick();
   void BtnScanClick();
   void BtnGenerateClick();
+  void ExportBookmarksClick();
+  void OpenPageClick();
+  void ExitClick();
+  void AboutClick();
 
   static LRESULT CALLBACK FormProc(HWND window, UINT message, WPARAM wparam,
                                    LPARAM lparam);
@@ -91,7 +113,15 @@ class TFormMain {
   // Runs a handler; an exception that ends it goes to the error display
   // there, so that none unwinds into the system's code.
   void Handle(void (TFormMain::*handler)());
-  void BuildControls();
+  // The menu bar, for CreateWindowExW. Throws when it cannot be made.
+  static HMENU BuildMenu(HMENU* file_menu, HMENU* help_menu);
+  // The controls, in their tab order. False when one cannot be made, with
+  // the system's reason in `*error`; those made so far go with the window.
+  bool BuildControls(DWORD* error);
+  // Tells screen readers what each control is (see accessible.h).
+  void DescribeControls();
+  // "Open page" is greyed out while the page does not exist.
+  void UpdateFileMenu();
   // Sizes and places everything for `dpi_`: fonts, the panel's controls,
   // the pictures.
   void LayOut();
@@ -118,6 +148,7 @@ class TFormMain {
   bool ends_program_ = false;
   std::unique_ptr<favorites::Disk> disk_;
   std::unique_ptr<form::MessageDisplay> messages_;
+  std::function<void(const std::string&)> open_page_;
   AppBusyCursor busy_cursor_;
 };
 

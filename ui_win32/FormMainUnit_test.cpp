@@ -1,13 +1,14 @@
-// Drives the real Windows window in this process, by messages as a user's
-// actions arrive: WM_SETTEXT into the boxes, BM_CLICK on the buttons, keys
-// through the message loop's dialog manager; reads the listing back with
-// WM_GETTEXT. The pickers and the message boxes are stand-ins here
-// (pickers_test.cpp has the real ones).
+// Drives the real Windows window in this process (window_fixture_win32.h)
+// and reads the listing back with WM_GETTEXT. The pickers and the message
+// boxes are stand-ins here (pickers_test.cpp has the real ones); the menu
+// bar, the keyboard's way to the pickers and what screen readers see are in
+// menu_test.cpp and accessible_test.cpp.
 
 #include "FormMainUnit.h"
 
 #include <windows.h>
 #include <commctrl.h>
+#include <objbase.h>
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,7 @@
 #include "testing_win32.h"
 #include "ui_text.h"
 #include "win32_text.h"
+#include "window_fixture_win32.h"
 #include "window_testing_win32.h"
 
 namespace {
@@ -36,128 +38,15 @@ using pindrel_testing::TempDir;
 using pindrel_testing::WriteFile;
 using Lines = std::vector<std::string>;
 
-bool CursorIsBusy() { return GetCursor() == LoadCursorW(nullptr, IDC_WAIT); }
+using win32_test::ClientRect;
+using win32_test::CursorIsBusy;
+using win32_test::FakeMessages;
+using win32_test::PlaceOf;
+using win32_test::Rect;
+using win32_test::SameRect;
+using win32_test::WindowRect;
 
-// The boxes the window asked for.
-class FakeMessages : public form::MessageDisplay {
- public:
-  struct Box {
-    std::string kind;  // "information" or "error"
-    std::string text;
-    bool busy_cursor;  // the busy cursor was up when it showed
-  };
-  void ShowInformation(std::string_view text) override {
-    boxes.push_back({"information", std::string(text), CursorIsBusy()});
-  }
-  void ShowError(std::string_view text) override {
-    boxes.push_back({"error", std::string(text), CursorIsBusy()});
-  }
-  std::vector<Box> boxes;
-};
-
-RECT WindowRect(HWND window) {
-  RECT r;
-  GetWindowRect(window, &r);
-  return r;
-}
-
-// `control`'s place in its parent's client area.
-RECT PlaceOf(HWND control) {
-  RECT r = WindowRect(control);
-  MapWindowPoints(HWND_DESKTOP, GetParent(control), reinterpret_cast<POINT*>(&r), 2);
-  return r;
-}
-
-RECT Rect(int left, int top, int width, int height) {
-  return RECT{left, top, left + width, top + height};
-}
-
-::testing::AssertionResult SameRect(const RECT& want, const RECT& got) {
-  if (EqualRect(&want, &got)) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << win32_test::Describe(got) << ", not "
-                                       << win32_test::Describe(want);
-}
-
-RECT ClientRect(HWND window) {
-  RECT r;
-  GetClientRect(window, &r);
-  return r;
-}
-
-class Window : public ::testing::Test {
- protected:
-  void SetUp() override { Make(); }
-  void TearDown() override {
-    form_.reset();
-    win32_test::Pump(nullptr);
-  }
-
-  void Make() {
-    form_.reset();
-    auto save = std::make_unique<FakeSaveDialog>();
-    auto browse = std::make_unique<FakeFolderBrowser>();
-    auto messages = std::make_unique<FakeMessages>();
-    auto disk = std::make_unique<HookedDisk>();
-    save_ = save.get();
-    browse_ = browse.get();
-    messages_ = messages.get();
-    disk_ = disk.get();
-    TFormMain::Parts parts;
-    parts.save_dialog = std::move(save);
-    parts.folder_browser = std::move(browse);
-    parts.messages = std::move(messages);
-    parts.disk = std::move(disk);
-    form_ = std::make_unique<TFormMain>(std::move(parts));
-    ShowWindow(form_->Handle(), SW_SHOWNORMAL);
-    SetForegroundWindow(form_->Handle());
-    Pump();
-  }
-
-  void Pump() { win32_test::Pump(form_->Handle()); }
-
-  void Press(WORD key, bool shift = false) {
-    win32_test::Press(key, shift);
-    Pump();
-  }
-
-  std::string MemoText() const { return WindowTextUtf8(form_->Memo); }
-
-  // The listing's lines; each must end in CR LF.
-  Lines MemoLines() const {
-    const std::string text = MemoText();
-    Lines lines;
-    size_t start = 0;
-    for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
-      lines.push_back(text.substr(start, end - start));
-    }
-    EXPECT_EQ(start, text.size()) << "the text does not end in CR LF: " << text;
-    return lines;
-  }
-
-  void SetText(HWND edit, const std::string& text) {
-    SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(favorites::Widen(text).c_str()));
-  }
-
-  void Click(HWND button) { SendMessageW(button, BM_CLICK, 0, 0); }
-
-  // A small favorites tree: one folder with a shortcut, one shortcut at top.
-  std::string MakeTree() {
-    WriteFile(dir_ / "fav/Links/Mail.url", pindrel_testing::ShortcutText("https://mail.example/"));
-    WriteFile(dir_ / "fav/Start.url",
-              pindrel_testing::ShortcutText("https://start.example/?a=1&b=2"));
-    return dir_ / "fav";
-  }
-
-  const Lines kTreeLines = {"   *Links", "     Mail", "     =  https://mail.example/",
-                            " Start", " =  https://start.example/?a=1&b=2"};
-
-  TempDir dir_;
-  FakeSaveDialog* save_ = nullptr;
-  FakeFolderBrowser* browse_ = nullptr;
-  FakeMessages* messages_ = nullptr;
-  HookedDisk* disk_ = nullptr;
-  std::unique_ptr<TFormMain> form_;
-};
+class Window : public win32_test::WindowFixture {};
 
 TEST_F(Window, StartsWithTheDefaultsTheFolderSelectedAndTheFocusInIt) {
   EXPECT_EQ(WindowTextUtf8(form_->Handle()), "Quorvane");
@@ -215,7 +104,7 @@ TEST_F(Window, LaysOutThePartsAt96DpiAndCentresTheWindow) {
 TEST_F(Window, ResizingGrowsOnlyTheMemo) {
   RECT outer = Rect(0, 0, 900, 600);
   AdjustWindowRectEx(&outer, static_cast<DWORD>(GetWindowLongPtrW(form_->Handle(), GWL_STYLE)),
-                     FALSE, static_cast<DWORD>(GetWindowLongPtrW(form_->Handle(), GWL_EXSTYLE)));
+                     TRUE, static_cast<DWORD>(GetWindowLongPtrW(form_->Handle(), GWL_EXSTYLE)));
   SetWindowPos(form_->Handle(), nullptr, 0, 0, outer.right - outer.left,
                outer.bottom - outer.top, SWP_NOMOVE | SWP_NOZORDER);
   Pump();
@@ -232,7 +121,7 @@ TEST_F(Window, ScalesEverythingWhenTheDpiChanges) {
   const struct {
     UINT dpi;
     int glyph_scale;
-  } kCases[] = {{144, 2}, {120, 1}, {192, 2}, {288, 3}, {96, 1}};
+  } kCases[] = {{144, 1}, {120, 1}, {192, 2}, {288, 3}, {96, 1}};
   for (const auto& c : kCases) {
     const double f = c.dpi / 96.0;
     RECT suggested = Rect(10, 10, 700, 500);
@@ -251,7 +140,7 @@ TEST_F(Window, ScalesEverythingWhenTheDpiChanges) {
     // The bitmap face at 96 dpi only, its outline twin at other scales.
     EXPECT_STREQ(font.lfFaceName, c.dpi == 96 ? L"MS Sans Serif" : L"Microsoft Sans Serif")
         << c.dpi;
-    EXPECT_EQ(SpeedButton::GlyphScale(c.dpi), c.glyph_scale);
+    EXPECT_EQ(SpeedButton::GlyphScale(Scale(25, c.dpi), c.dpi), c.glyph_scale);
     EXPECT_TRUE(win32_test::ShowsGlyph(form_->SBDir, true, c.glyph_scale)) << c.dpi;
   }
 }
@@ -535,6 +424,167 @@ TEST_F(Window, HintsShowForTheFourButtonsOnly) {
   }
 }
 
+// F4 or Alt+Down in an edit box opens its picker, as in a combo box; the
+// focus stays in the box, and elsewhere the keys open nothing.
+TEST_F(Window, F4AndAltDownOpenTheEditBoxsPicker) {
+  browse_->confirm = save_->confirm = true;
+  browse_->chosen = "D:\\Picked\\";
+  save_->chosen = "D:\\picked.htm";
+  const struct {
+    HWND box;
+    bool alt;  // Alt+Down, else F4
+    size_t browsed, saved;  // pickers opened so far
+  } kCases[] = {
+      {form_->EDir, false, 1, 0},
+      {form_->EHTMLFile, false, 1, 1},
+      {form_->EDir, true, 2, 1},
+      {form_->EHTMLFile, true, 2, 2},
+  };
+  for (const auto& c : kCases) {
+    SetFocus(c.box);
+    Pump();
+    if (c.alt) {
+      PressHolding(VK_MENU, VK_DOWN);
+    } else {
+      Press(VK_F4);
+    }
+    EXPECT_EQ(browse_->seen.size(), c.browsed) << GetDlgCtrlID(c.box) << (c.alt ? " Alt+Down" : " F4");
+    EXPECT_EQ(save_->seen.size(), c.saved) << GetDlgCtrlID(c.box) << (c.alt ? " Alt+Down" : " F4");
+    EXPECT_EQ(GetFocus(), c.box);
+  }
+  EXPECT_EQ(WindowTextUtf8(form_->EDir), "D:\\Picked\\");
+  EXPECT_EQ(WindowTextUtf8(form_->EHTMLFile), "D:\\picked.htm");
+  // No menu was left open by the Alt key: typing goes to the box.
+  SetFocus(form_->EDir);
+  SendMessageW(form_->EDir, EM_SETSEL, 0, -1);
+  Press('Q');
+  EXPECT_EQ(WindowTextUtf8(form_->EDir), "q");
+  // On the buttons and the listing, and with Ctrl, the keys open nothing.
+  for (HWND other : {form_->BtnScan, form_->BtnGenerate, form_->Memo}) {
+    SetFocus(other);
+    Press(VK_F4);
+    PressHolding(VK_MENU, VK_DOWN);
+  }
+  SetFocus(form_->EDir);
+  PressHolding(VK_CONTROL, VK_F4);
+  EXPECT_EQ(browse_->seen.size(), 2u);
+  EXPECT_EQ(save_->seen.size(), 2u);
+  EXPECT_TRUE(IsWindow(form_->Handle()));
+}
+
+// At any scale the window, frame and menu bar included, fits the work area
+// of its monitor; what is missing comes off the listing.
+TEST_F(Window, NeverLargerThanTheWorkArea) {
+  const RECT area = WorkArea(form_->Handle());
+  const LONG area_width = area.right - area.left, area_height = area.bottom - area.top;
+  const DWORD style = static_cast<DWORD>(GetWindowLongPtrW(form_->Handle(), GWL_STYLE));
+  const DWORD ex_style = static_cast<DWORD>(GetWindowLongPtrW(form_->Handle(), GWL_EXSTYLE));
+  for (const UINT dpi : {144u, 192u, 288u, 384u, 96u}) {
+    // What the system suggests: the client area scaled, at the top left.
+    RECT suggested = {0, 0, Scale(630, dpi), Scale(439, dpi)};
+    AdjustWindowRectExForDpi(&suggested, style, TRUE, ex_style, dpi);
+    OffsetRect(&suggested, area.left - suggested.left, area.top - suggested.top);
+    SendMessageW(form_->Handle(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
+                 reinterpret_cast<LPARAM>(&suggested));
+    const RECT frame = WindowRect(form_->Handle());
+    RECT inside;
+    IntersectRect(&inside, &frame, &area);
+    EXPECT_TRUE(EqualRect(&inside, &frame))
+        << dpi << ": " << win32_test::Describe(frame) << " in " << win32_test::Describe(area);
+    const bool fits = suggested.right - suggested.left <= area_width &&
+                      suggested.bottom - suggested.top <= area_height;
+    if (fits) {
+      EXPECT_TRUE(SameRect(suggested, frame)) << dpi;
+    }
+    // The panel keeps its width; the listing takes the rest.
+    const RECT client = ClientRect(form_->Handle());
+    EXPECT_EQ(PlaceOf(form_->LeftPanel).right, Scale(182, dpi)) << dpi;
+    EXPECT_EQ(PlaceOf(form_->Memo).right, client.right) << dpi;
+    EXPECT_EQ(PlaceOf(form_->Memo).bottom, client.bottom) << dpi;
+  }
+}
+
+// The glyphs grow by whole pixels and never crowd their buttons: a margin of
+// at least 4 pixels at 96 dpi, scaled, on every side.
+TEST(SpeedButtonGlyph, LeavesAMarginAtEveryScale) {
+  const struct {
+    UINT dpi;
+    int scale;
+  } kCases[] = {{96, 1}, {120, 1}, {144, 1}, {168, 1}, {192, 2}, {240, 2}, {288, 3}, {384, 4}};
+  for (const auto& c : kCases) {
+    const int side = Scale(25, c.dpi), margin = Scale(4, c.dpi);
+    const int scale = SpeedButton::GlyphScale(side, c.dpi);
+    EXPECT_EQ(scale, c.scale) << c.dpi;
+    EXPECT_LE(16 * scale + 2 * margin, side) << c.dpi;
+  }
+  // At 1.5 the old rule's 32-pixel glyph filled 38 of 38 pixels but 6.
+  EXPECT_EQ(SpeedButton::GlyphScale(38, 144), 1);
+}
+
+TEST(SpeedButtonCreate, FailsWithoutItsPicture) {
+  HWND parent = CreateWindowExW(0, L"Static", L"", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr,
+                                GetModuleHandleW(nullptr), nullptr);
+  ASSERT_NE(parent, nullptr);
+  SpeedButton button;
+  EXPECT_FALSE(button.Create(parent, 7, GetModuleHandleW(nullptr), 9999, L"name"));
+  EXPECT_EQ(button.Handle(), nullptr);
+  EXPECT_EQ(GetWindow(parent, GW_CHILD), nullptr);
+  EXPECT_TRUE(button.Create(parent, 7, GetModuleHandleW(nullptr), IDB_FOLDER, L"name"));
+  EXPECT_EQ(WindowTextUtf8(button.Handle()), "name");
+  DestroyWindow(parent);
+}
+
+// A control the system will not make ends the window's making with the
+// reason, and takes the window with it; nothing is left half made.
+thread_local int creations_left = -1;  // child windows to let through; -1: all
+
+LRESULT CALLBACK RefuseChild(int code, WPARAM wparam, LPARAM lparam) {
+  if (code == HCBT_CREATEWND) {
+    const auto* create = reinterpret_cast<const CBT_CREATEWNDW*>(lparam);
+    if ((create->lpcs->style & WS_CHILD) != 0 && creations_left >= 0 && creations_left-- == 0) {
+      return 1;  // refused
+    }
+  }
+  return CallNextHookEx(nullptr, code, wparam, lparam);
+}
+
+TEST(WindowMaking, AControlThatCannotBeMadeEndsItCleanly) {
+  HHOOK hook = SetWindowsHookExW(WH_CBT, RefuseChild, nullptr, GetCurrentThreadId());
+  ASSERT_NE(hook, nullptr);
+  // The panel, its eight controls and the memo, each refused in turn.
+  for (int refused = 0; refused < 10; ++refused) {
+    creations_left = refused;
+    TFormMain::Parts parts;
+    parts.messages = std::make_unique<FakeMessages>();
+    try {
+      TFormMain form(std::move(parts));
+      ADD_FAILURE() << "made without child " << refused;
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(std::string(e.what()).rfind("cannot create the window's controls: ", 0), 0u)
+          << e.what();
+    }
+    EXPECT_EQ(FindWindowW(PINDREL_FORM_CLASS, nullptr), nullptr) << "child " << refused;
+  }
+  creations_left = -1;
+  UnhookWindowsHookEx(hook);
+  TFormMain form;  // and with nothing refused, it is made
+  EXPECT_NE(form.Handle(), nullptr);
+}
+
+// The program's icon is the shared one, which the system keeps and nobody
+// destroys, however many windows are made.
+TEST_F(Window, UsesTheSharedProgramIcon) {
+  HINSTANCE instance = GetModuleHandleW(nullptr);
+  HICON big = ProgramIcon(instance, SM_CXICON, SM_CYICON);
+  ASSERT_NE(big, nullptr);
+  EXPECT_EQ(big, ProgramIcon(instance, SM_CXICON, SM_CYICON));
+  EXPECT_EQ(reinterpret_cast<HICON>(GetClassLongPtrW(form_->Handle(), GCLP_HICON)), big);
+  EXPECT_EQ(reinterpret_cast<HICON>(GetClassLongPtrW(form_->Handle(), GCLP_HICONSM)),
+            ProgramIcon(instance, SM_CXSMICON, SM_CYSMICON));
+  Application app(instance);
+  EXPECT_EQ(reinterpret_cast<HICON>(GetClassLongPtrW(app.Handle(), GCLP_HICON)), big);
+}
+
 // The program's arrangement: the hidden window "Pindrel" on the task bar
 // owns the window "Quorvane".
 TEST(ApplicationWindow, OwnsTheWindowAndStandsForItOnTheTaskBar) {
@@ -593,5 +643,7 @@ int main(int argc, char** argv) {
   const INITCOMMONCONTROLSEX controls = {sizeof(INITCOMMONCONTROLSEX),
                                          ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
   InitCommonControlsEx(&controls);
+  // As in the program: COM for the dialogs and the accessible objects.
+  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   return RUN_ALL_TESTS();
 }

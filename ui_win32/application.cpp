@@ -2,9 +2,11 @@
 
 #include <dwmapi.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "control_ids.h"
+#include "handlers.h"
 #include "texts.h"
 #include "ui_text.h"
 #include "win32_text.h"
@@ -63,6 +65,12 @@ void ShowBox(HWND owner, std::string_view caption, std::string_view text, UINT i
 
 }  // namespace
 
+HICON ProgramIcon(HINSTANCE instance, int width_metric, int height_metric) {
+  return static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_PINDREL), IMAGE_ICON,
+                                       GetSystemMetrics(width_metric),
+                                       GetSystemMetrics(height_metric), LR_SHARED));
+}
+
 int Scale(int pixels, UINT dpi) {
   return MulDiv(pixels, static_cast<int>(dpi), 96);
 }
@@ -94,6 +102,26 @@ void CentreOnScreen(HWND window) {
                SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+RECT FitInWorkArea(const RECT& frame) {
+  MONITORINFO info = {};
+  info.cbSize = sizeof info;
+  RECT area;
+  if (GetMonitorInfoW(MonitorFromRect(&frame, MONITOR_DEFAULTTONEAREST), &info)) {
+    area = info.rcWork;
+  } else {
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+  }
+  const LONG width = std::min(frame.right - frame.left, area.right - area.left);
+  const LONG height = std::min(frame.bottom - frame.top, area.bottom - area.top);
+  const LONG left = std::clamp(frame.left, area.left, area.right - width);
+  const LONG top = std::clamp(frame.top, area.top, area.bottom - height);
+  return RECT{left, top, left + width, top + height};
+}
+
+void ShowAboutBox(HWND owner) {
+  ShowBox(owner, form::kAboutCaption, form::AboutText(), MB_ICONINFORMATION);
+}
+
 void AppMessages::ShowInformation(std::string_view text) {
   ShowBox(owner_, form::kInformationCaption, text, MB_ICONINFORMATION);
 }
@@ -118,12 +146,8 @@ Application::Application(HINSTANCE instance) {
   wc.cbSize = sizeof wc;
   wc.lpfnWndProc = &Application::Proc;
   wc.hInstance = instance;
-  wc.hIcon = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_PINDREL),
-                                           IMAGE_ICON, GetSystemMetrics(SM_CXICON),
-                                           GetSystemMetrics(SM_CYICON), 0));
-  wc.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_PINDREL),
-                                             IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
-                                             GetSystemMetrics(SM_CYSMICON), 0));
+  wc.hIcon = ProgramIcon(instance, SM_CXICON, SM_CYICON);
+  wc.hIconSm = ProgramIcon(instance, SM_CXSMICON, SM_CYSMICON);
   wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   wc.lpszClassName = PINDREL_APPLICATION_CLASS;
   RegisterClassExW(&wc);  // fails harmlessly when a second one is made
@@ -205,8 +229,13 @@ int Application::Run(HWND form, int show) {
   ShowWindow(form_, show == SW_SHOWMAXIMIZED ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);
   SetForegroundWindow(form_);
   if (minimised) SendMessageW(handle_, WM_SYSCOMMAND, SC_MINIMIZE, 0);
-  MSG msg;
-  while (GetMessageW(&msg, nullptr, 0, 0) > 0) ProcessMessage(IsWindow(form) ? form : nullptr, msg);
+  MSG msg = {};
+  BOOL got = 0;
+  while ((got = GetMessageW(&msg, nullptr, 0, 0)) > 0) {
+    ProcessMessage(IsWindow(form) ? form : nullptr, msg);
+  }
   form_ = nullptr;
-  return msg.message == WM_QUIT ? static_cast<int>(msg.wParam) : 0;
+  // 0 is WM_QUIT, which holds the exit code; -1 a loop that failed, with
+  // nothing in `msg`.
+  return got == 0 ? static_cast<int>(msg.wParam) : 1;
 }

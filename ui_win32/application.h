@@ -22,6 +22,16 @@ RECT WorkArea(HWND window);
 // monitor it is on. The gaps on either side differ by at most one pixel.
 void CentreOnScreen(HWND window);
 
+// `frame` (a top-level window's, in screen coordinates) made no wider and no
+// higher than the work area of the monitor it is mostly on, and moved, if it
+// must, to lie within that area.
+RECT FitInWorkArea(const RECT& frame);
+
+// The program's icon in the size of the two system metrics given (SM_CXICON
+// and SM_CYICON, or the small ones), loaded once and shared: the system
+// owns it, and nobody destroys it.
+HICON ProgramIcon(HINSTANCE instance, int width_metric, int height_metric);
+
 // The system's message boxes (MessageBoxW) over `owner`, modal for it,
 // centred on the screen, each with one OK button that Enter and Esc close.
 class AppMessages : public form::MessageDisplay {
@@ -33,6 +43,10 @@ class AppMessages : public form::MessageDisplay {
  private:
   HWND owner_;
 };
+
+// The About box over `owner`, modal for it and centred on the screen as the
+// other boxes are: caption kAboutCaption, the information icon, AboutText().
+void ShowAboutBox(HWND owner);
 
 // The hourglass over the application's windows while an action works.
 class AppBusyCursor : public form::BusyCursor {
@@ -63,7 +77,8 @@ class Application {
   // Shows the main window `form` (made with this application's window as
   // its owner) as `show` asks (the program's nCmdShow), puts it in front,
   // and dispatches every message, through ProcessMessage, until the window
-  // is closed. Returns the program's exit code, 1 for no window.
+  // is closed. Returns the program's exit code: WM_QUIT's, or 1 for no
+  // window or a failed message loop.
   int Run(HWND form, int show);
 
   // One message of the loop: keys for `form` and its controls go through

@@ -18,6 +18,13 @@
 #define IDC_BTN_SCAN 108
 #define IDC_BTN_GENERATE 109
 
+// The menu bar's commands (WM_COMMAND with a code of 0, or 1 from an
+// accelerator), apart from the controls' numbers.
+#define IDM_EXPORT 301
+#define IDM_OPEN_PAGE 302
+#define IDM_EXIT 303
+#define IDM_ABOUT 304
+
 // Resources.
 #define IDI_PINDREL 1
 #define IDB_FOLDER 201

@@ -5,6 +5,7 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <string_view>
 #include <vector>
 
 #include "application.h"
@@ -21,9 +22,22 @@ constexpr size_t kMaxLongPath = 32768;
 // The browser's status line control.
 constexpr int kBrowseStatusId = 0x3743;
 
+// What sets the page's and the bookmarks file's save dialogs apart.
+struct SaveKind {
+  std::string_view filter_name;
+  std::string_view filter_patterns;
+  std::string_view default_ext;
+  bool ask_before_replacing;
+};
+
+constexpr SaveKind kPageKind = {form::kSaveFilterName, form::kSaveFilterPatterns,
+                                form::kSaveDefaultExt, false};
+constexpr SaveKind kExportKind = {form::kExportFilterName, form::kExportFilterPatterns,
+                                  form::kExportDefaultExt, true};
+
 class Win32SaveDialog : public form::SaveDialog {
  public:
-  explicit Win32SaveDialog(HWND owner) : owner_(owner) {}
+  Win32SaveDialog(HWND owner, const SaveKind& kind) : owner_(owner), kind_(kind) {}
 
   bool Execute() override {
     // Both slashes separate a path on Windows; the dialog takes only "\".
@@ -33,11 +47,11 @@ class Win32SaveDialog : public form::SaveDialog {
     std::copy(name.begin(), name.end(), buffer.begin());
     // The type's name and its patterns, each ending in a null, then one
     // more null.
-    std::wstring filter = Text(form::kSaveFilterName);
+    std::wstring filter = Text(kind_.filter_name);
     filter += L'\0';
-    filter += Text(form::kSaveFilterPatterns);
+    filter += Text(kind_.filter_patterns);
     filter += L'\0';
-    const std::wstring extension = Text(form::kSaveDefaultExt);
+    const std::wstring extension = Text(kind_.default_ext);
     // A bare name starts where the default page goes.
     std::wstring folder = favorites::Widen(form::DefaultHTMLFileName());
     const size_t slash = folder.find_last_of(L'\\');
@@ -52,9 +66,11 @@ class Win32SaveDialog : public form::SaveDialog {
     ofn.nMaxFile = static_cast<DWORD>(buffer.size());
     ofn.lpstrInitialDir = folder.c_str();
     ofn.lpstrDefExt = extension.c_str();
-    // No question about an existing file. The process keeps its current
-    // folder, against which a relative path in the boxes is taken.
-    ofn.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_ENABLESIZING;
+    // The page's dialog asks no question about an existing file. The
+    // process keeps its current folder, against which a relative path in
+    // the boxes is taken.
+    ofn.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_ENABLESIZING |
+                (kind_.ask_before_replacing ? OFN_OVERWRITEPROMPT : 0u);
     if (!GetSaveFileNameW(&ofn)) {
       // A start name the dialog refuses (a character no file name may
       // hold) would keep it from showing at all: it shows without one.
@@ -68,6 +84,7 @@ class Win32SaveDialog : public form::SaveDialog {
 
  private:
   HWND owner_;
+  SaveKind kind_;
 };
 
 struct BrowseStart {
@@ -184,7 +201,11 @@ std::string StartFolder(std::string selection) {
 }
 
 std::unique_ptr<form::SaveDialog> MakeSaveDialog(HWND owner) {
-  return std::make_unique<Win32SaveDialog>(owner);
+  return std::make_unique<Win32SaveDialog>(owner, kPageKind);
+}
+
+std::unique_ptr<form::SaveDialog> MakeExportDialog(HWND owner) {
+  return std::make_unique<Win32SaveDialog>(owner, kExportKind);
 }
 
 std::unique_ptr<form::FolderBrowser> MakeFolderBrowser(HWND owner) {

@@ -20,7 +20,11 @@
 //    the desktop down, file-system folders only, the status line
 //    "Select source favorites directory:", the OK button enabled, centred
 //    on the screen, with the folder Selection names selected if it exists.
+//  - Export: the same save dialog for the bookmarks file, with the one file
+//    type "Bookmarks files (*.html)" and ".html" added to a bare name; it
+//    asks before it replaces an existing file, as the export writes at once.
 std::unique_ptr<form::SaveDialog> MakeSaveDialog(HWND owner);
+std::unique_ptr<form::SaveDialog> MakeExportDialog(HWND owner);
 std::unique_ptr<form::FolderBrowser> MakeFolderBrowser(HWND owner);
 
 // The browser's result for a chosen folder: `folder` with one final "\"

@@ -21,56 +21,8 @@
 namespace {
 
 using pindrel_testing::TempDir;
-
-// What a message box showed before the test closed it.
-struct BoxSeen {
-  std::string caption, text;
-  HICON icon = nullptr;
-  int buttons = 0;
-  RECT frame = {};
-  RECT work_area = {};
-};
-
-int CountButtons(HWND dialog) {
-  int buttons = 0;
-  for (HWND child = GetWindow(dialog, GW_CHILD); child != nullptr;
-       child = GetWindow(child, GW_HWNDNEXT)) {
-    wchar_t name[16] = {};
-    GetClassNameW(child, name, 16);
-    if (std::wstring_view(name) == L"Button" && IsWindowVisible(child)) ++buttons;
-  }
-  return buttons;
-}
-
-// Shows a box through `show`, reads it and closes it with Esc.
-BoxSeen ShowAndRead(const std::function<void()>& show) {
-  BoxSeen seen;
-  bool read = false;
-  win32_test::Every20Ms watch([&] {
-    const std::vector<HWND> boxes = win32_test::ThreadDialogs();
-    if (boxes.empty()) return false;
-    HWND box = boxes.front();
-    seen.caption = WindowTextUtf8(box);
-    seen.text = WindowTextUtf8(GetDlgItem(box, 0xFFFF));
-    // The icon's control: 0x14 on Windows, 0x440 in wine.
-    for (const int id : {0x14, 0x440}) {
-      if (!seen.icon) {
-        seen.icon = reinterpret_cast<HICON>(SendDlgItemMessageW(box, id, STM_GETICON, 0, 0));
-      }
-    }
-    seen.buttons = CountButtons(box);
-    GetWindowRect(box, &seen.frame);
-    seen.work_area = WorkArea(box);
-    read = true;
-    // Esc closes a box whose one button is OK.
-    PostMessageW(box, WM_KEYDOWN, VK_ESCAPE, 0);
-    PostMessageW(box, WM_KEYUP, VK_ESCAPE, 0);
-    return true;
-  });
-  show();
-  EXPECT_TRUE(read);
-  return seen;
-}
+using win32_test::BoxSeen;
+using win32_test::ShowAndRead;
 
 // An owner window away from the middle of the screen, as a user may have
 // put the main window.

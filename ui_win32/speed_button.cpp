@@ -5,7 +5,6 @@
 #include <windowsx.h>
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -53,7 +52,8 @@ std::vector<std::uint32_t> LoadStrip(HINSTANCE instance, int id) {
 
 }  // namespace
 
-bool SpeedButton::Create(HWND parent, int id, HINSTANCE instance, int bitmap) {
+bool SpeedButton::Create(HWND parent, int id, HINSTANCE instance, int bitmap,
+                         const std::wstring& name) {
   const std::vector<std::uint32_t> strip = LoadStrip(instance, bitmap);
   if (strip.empty()) return false;
   // The lower-left pixel's colour is the background, drawn transparent.
@@ -68,7 +68,7 @@ bool SpeedButton::Create(HWND parent, int id, HINSTANCE instance, int bitmap) {
     }
   }
   if (!RegisterOnce(instance, &SpeedButton::Proc)) return false;
-  handle_ = CreateWindowExW(0, kClassName, L"", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0,
+  handle_ = CreateWindowExW(0, kClassName, name.c_str(), WS_CHILD | WS_VISIBLE, 0, 0, 0, 0,
                             parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
                             instance, this);
   return handle_ != nullptr;
@@ -79,8 +79,9 @@ void SpeedButton::SetScale(int scale) {
   if (handle_ != nullptr) InvalidateRect(handle_, nullptr, TRUE);
 }
 
-int SpeedButton::GlyphScale(UINT dpi) {
-  return std::max(1, static_cast<int>(std::lround(dpi / 96.0)));
+int SpeedButton::GlyphScale(int side, UINT dpi) {
+  const int margin = MulDiv(kGlyphMargin, static_cast<int>(dpi), 96);
+  return std::max(1, (side - 2 * margin) / kGlyphSide);
 }
 
 std::vector<std::uint32_t> SpeedButton::Glyph(bool enabled, int scale) const {

@@ -1,0 +1,48 @@
+// pindrel-cli check: the link check of a favorites tree, and the results
+// file that generate and export read to rescue dead links.
+#ifndef PINDREL_CLI_CHECK_COMMAND_H_
+#define PINDREL_CLI_CHECK_COMMAND_H_
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "dead_links.h"
+#include "dir_search.h"
+#include "link_check.h"
+
+namespace check_command {
+
+struct CheckOptions {
+  std::string dir;
+  int jobs = 16;
+  int per_host = 2;
+  int timeout_seconds = 20;
+  std::string results_file;  // "" for none
+  int max_age_days = 7;
+  bool summary = false;
+  favorites::LinkClassSet dead_classes = favorites::DefaultDeadClasses();
+  std::string ca_file;  // "" for the system's certificates
+  std::string user_agent;
+};
+
+// Runs the check: reads the tree, fetches every distinct http: and https:
+// URL that the results file holds no young enough result for, appends each
+// new result to that file, and prints one line per shortcut (or the counts
+// per class) on standard output. `progress` draws a progress line (it may
+// do nothing); `say` writes a message to standard error. Returns the exit
+// status: 0 when the check ran, 1 for no network. Throws EInOutError for an
+// output error, and std::runtime_error when the HTTP library cannot start.
+int RunCheck(const CheckOptions& options, favorites::Disk& disk,
+             const std::function<void(const std::string&)>& progress,
+             const std::function<void(const std::string&)>& say);
+
+// The dead-link decision of generate and export: the classes of the results
+// file `results_file`. Throws EInOutError when it cannot be read.
+std::unique_ptr<favorites::DeadLinks> LoadDeadLinks(
+    favorites::DeadMode mode, favorites::LinkClassSet dead_classes,
+    const std::string& results_file);
+
+}  // namespace check_command
+
+#endif  // PINDREL_CLI_CHECK_COMMAND_H_

@@ -1,0 +1,133 @@
+#include "check_results.h"
+
+#include <charconv>
+
+#include "civil_time.h"
+#include "in_out_error.h"
+
+namespace favorites {
+namespace {
+
+void AppendEscaped(std::string_view text, std::string* out) {
+  for (const char c : text) {
+    switch (c) {
+      case '\\': out->append("\\\\"); break;
+      case '\t': out->append("\\t"); break;
+      case '\r': out->append("\\r"); break;
+      case '\n': out->append("\\n"); break;
+      default: out->push_back(c);
+    }
+  }
+}
+
+bool Unescape(std::string_view text, std::string* out) {
+  out->clear();
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\\') {
+      out->push_back(text[i]);
+      continue;
+    }
+    if (++i == text.size()) return false;
+    switch (text[i]) {
+      case '\\': out->push_back('\\'); break;
+      case 't': out->push_back('\t'); break;
+      case 'r': out->push_back('\r'); break;
+      case 'n': out->push_back('\n'); break;
+      default: return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string FormatResultLine(std::string_view url, const LinkResult& result,
+                             long long checked) {
+  std::string line = IsoUtc(checked);
+  line.push_back('\t');
+  line.append(LinkClassName(result.link_class));
+  line.push_back('\t');
+  line.append(result.status > 0 ? std::to_string(result.status) : "-");
+  line.push_back('\t');
+  AppendEscaped(url, &line);
+  line.push_back('\t');
+  if (result.final_url.empty()) {
+    line.push_back('-');
+  } else {
+    AppendEscaped(result.final_url, &line);
+  }
+  line.push_back('\n');
+  return line;
+}
+
+bool ParseResultLine(std::string_view line, std::string* url,
+                     StoredResult* stored) {
+  std::string_view field[5];
+  for (int i = 0; i < 5; ++i) {
+    const size_t tab = line.find('\t');
+    if ((tab == std::string_view::npos) != (i == 4)) return false;
+    field[i] = line.substr(0, tab);
+    if (i < 4) line.remove_prefix(tab + 1);
+  }
+  const std::optional<long long> checked = ParseIsoUtc(field[0]);
+  const std::optional<LinkClass> link_class = ParseLinkClass(field[1]);
+  if (!checked || !link_class || field[3].empty()) return false;
+  int status = 0;
+  if (field[2] != "-") {
+    const auto [end, error] =
+        std::from_chars(field[2].data(), field[2].data() + field[2].size(), status);
+    if (error != std::errc() || end != field[2].data() + field[2].size() ||
+        status < 100 || status > 999) {
+      return false;
+    }
+  }
+  if (!Unescape(field[3], url)) return false;
+  std::string final_url;
+  if (field[4] != "-" && !Unescape(field[4], &final_url)) return false;
+  stored->checked = *checked;
+  stored->result.link_class = *link_class;
+  stored->result.status = status;
+  stored->result.final_url = std::move(final_url);
+  return true;
+}
+
+std::unordered_map<std::string, StoredResult> ParseResults(std::string_view bytes) {
+  std::unordered_map<std::string, StoredResult> results;
+  std::string url;
+  StoredResult stored;
+  for (;;) {
+    const size_t lf = bytes.find('\n');
+    if (lf == std::string_view::npos) break;  // a cut line, or the end
+    const std::string_view line = bytes.substr(0, lf);
+    bytes.remove_prefix(lf + 1);
+    if (line.empty() || line.front() == '#') continue;
+    if (ParseResultLine(line, &url, &stored)) results[url] = std::move(stored);
+  }
+  return results;
+}
+
+std::unordered_map<std::string, StoredResult> ReadResults(const std::string& path) {
+  std::string bytes, reason;
+  if (ReadWholeFile(path, &bytes, &reason) == ReadStatus::kFailed) {
+    throw EInOutError(kCodeFileNotOpen, "read", path, reason);
+  }
+  return ParseResults(bytes);
+}
+
+ResultsLog::ResultsLog(const std::string& path, std::string_view existing)
+    : path_(path),
+      lead_(existing.empty()             ? kResultsHeader
+            : existing.back() != '\n'   ? std::string_view("\n")
+                                        : std::string_view()) {}
+
+void ResultsLog::Append(std::string_view url, const LinkResult& result,
+                        long long checked) {
+  line_ = FormatResultLine(url, result, checked);
+  if (file_ == nullptr) {
+    file_ = std::make_unique<AppendFile>(path_);
+    line_.insert(0, lead_);
+  }
+  file_->Append(line_);
+}
+
+}  // namespace favorites

@@ -1,0 +1,115 @@
+#include "check_results.h"
+
+#include <gtest/gtest.h>
+
+#include "in_out_error.h"
+#include "testing.h"
+
+namespace favorites {
+namespace {
+
+using pindrel_testing::ReadFile;
+using pindrel_testing::TempDir;
+using pindrel_testing::WriteFile;
+
+constexpr long long kTime = 1797364633;  // 2026-12-15T19:57:13Z
+
+TEST(ResultLine, RoundTripsEveryClassAndAwkwardUrls) {
+  const std::string kAwkward = "http://a.test/x\ty\\z\r\n#";
+  for (int i = 0; i < kLinkClassCount; ++i) {
+    const LinkResult r{static_cast<LinkClass>(i), i % 2 ? 301 : 0,
+                       i % 3 ? "" : "https://b.test/\t"};
+    const std::string line = FormatResultLine(kAwkward, r, kTime);
+    ASSERT_EQ(line.back(), '\n');
+    // One line, five fields.
+    EXPECT_EQ(line.find('\n'), line.size() - 1) << line;
+    EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), 4) << line;
+    std::string url;
+    StoredResult back;
+    ASSERT_TRUE(ParseResultLine(std::string_view(line).substr(0, line.size() - 1), &url, &back))
+        << line;
+    EXPECT_EQ(url, kAwkward);
+    EXPECT_EQ(back.checked, kTime);
+    EXPECT_EQ(back.result.link_class, r.link_class);
+    EXPECT_EQ(back.result.status, r.status);
+    EXPECT_EQ(back.result.final_url, r.final_url);
+  }
+  EXPECT_EQ(FormatResultLine("http://a.test/", LinkResult{LinkClass::kGone, 404, ""}, kTime),
+            "2026-12-15T19:57:13Z\tgone\t404\thttp://a.test/\t-\n");
+}
+
+TEST(ResultLine, RejectsWhatIsNoResult) {
+  for (const char* bad : {
+           "", "2026-12-15T19:57:13Z\tgone\t404\thttp://a.test/",  // four fields
+           "2026-12-15T19:57:13Z\tgone\t404\thttp://a.test/\t-\tmore",
+           "2026-12-15 19:57:13\tgone\t404\thttp://a.test/\t-",
+           "2026-12-15T19:57:13Z\tdead\t404\thttp://a.test/\t-",
+           "2026-12-15T19:57:13Z\tgone\t40\thttp://a.test/\t-",
+           "2026-12-15T19:57:13Z\tgone\t404x\thttp://a.test/\t-",
+           "2026-12-15T19:57:13Z\tgone\t404\t\t-",
+           "2026-12-15T19:57:13Z\tgone\t404\thttp://a.test/\\q\t-",
+           "2026-12-15T19:57:13Z\tgone\t404\thttp://a.test/\\\t-"}) {
+    std::string url;
+    StoredResult r;
+    EXPECT_FALSE(ParseResultLine(bad, &url, &r)) << bad;
+  }
+}
+
+TEST(ParseResults, ACutLastLineAndCommentsDoNotCountTheLastLineOfAUrlWins) {
+  const std::string file = std::string(kResultsHeader) +
+                           FormatResultLine("http://a/", {LinkClass::kTimeout, 0, ""}, kTime) +
+                           "garbage line\n" +
+                           FormatResultLine("http://b/", {LinkClass::kOk, 200, ""}, kTime) +
+                           FormatResultLine("http://a/", {LinkClass::kGone, 404, ""}, kTime + 5);
+  const std::string cut = FormatResultLine("http://c/", {LinkClass::kOk, 200, ""}, kTime);
+  for (size_t keep = 0; keep < cut.size(); ++keep) {
+    const auto results = ParseResults(file + cut.substr(0, keep));
+    ASSERT_EQ(results.size(), 2u) << keep;
+    EXPECT_EQ(results.at("http://a/").result.link_class, LinkClass::kGone);
+    EXPECT_EQ(results.at("http://a/").checked, kTime + 5);
+  }
+  EXPECT_EQ(ParseResults(file + cut).size(), 3u);
+}
+
+TEST(ResultsLog, StartsWithTheHeaderGoesOnAfterACutLineAndWritesOnlyWhenTold) {
+  TempDir dir;
+  const std::string path = dir / "results";
+  const std::string a = FormatResultLine("http://a/", {LinkClass::kOk, 200, ""}, kTime);
+  const std::string b = FormatResultLine("http://b/", {LinkClass::kGone, 410, ""}, kTime);
+  {
+    ResultsLog log(path, "");
+  }
+  EXPECT_EQ(ReadFile(path), "") << "a log told nothing makes no file";
+  {
+    ResultsLog log(path, "");
+    log.Append("http://a/", {LinkClass::kOk, 200, ""}, kTime);
+  }
+  EXPECT_EQ(ReadFile(path), std::string(kResultsHeader) + a);
+  // A crash cut the last line: the next run starts a line of its own.
+  WriteFile(path, std::string(kResultsHeader) + a + "2026-12-15T19:5");
+  {
+    ResultsLog log(path, ReadFile(path));
+    log.Append("http://b/", {LinkClass::kGone, 410, ""}, kTime);
+  }
+  const auto results = ParseResults(ReadFile(path));
+  EXPECT_EQ(results.size(), 2u);
+  EXPECT_EQ(results.at("http://b/").result.status, 410);
+  EXPECT_EQ(ReadFile(path), std::string(kResultsHeader) + a + "2026-12-15T19:5\n" + b);
+}
+
+TEST(ResultsLog, AFileThatCannotBeOpenedIsAnOutputError) {
+  TempDir dir;
+  ResultsLog log(dir / "missing/results", "");
+  try {
+    log.Append("http://a/", {}, kTime);
+    FAIL() << "no error";
+  } catch (const EInOutError& e) {
+    EXPECT_EQ(e.operation(), "open");
+    EXPECT_EQ(e.path(), dir / "missing/results");
+    EXPECT_FALSE(e.reason().empty());
+  }
+  EXPECT_TRUE(ReadResults(dir / "none").empty()) << "a missing file holds nothing";
+}
+
+}  // namespace
+}  // namespace favorites

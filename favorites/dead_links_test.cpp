@@ -1,0 +1,107 @@
+#include "dead_links.h"
+
+#include <gtest/gtest.h>
+
+#include "civil_time.h"
+#include "scan_dir.h"
+#include "shortcut_reader.h"
+#include "testing.h"
+
+namespace favorites {
+namespace {
+
+DeadLinks Make(DeadMode mode, LinkClassSet dead = DefaultDeadClasses()) {
+  return DeadLinks(mode, dead,
+                   {{"http://gone/", LinkClass::kGone},
+                    {"http://nohost/", LinkClass::kNoHost},
+                    {"http://home/x", LinkClass::kHome},
+                    {"http://ok/", LinkClass::kOk}});
+}
+
+TEST(DeadLinks, EachModeActsOnTheDeadClassesOnly) {
+  std::string archive;
+  const long long kSaved = 1104537600;  // 2005-01-01T00:00:00Z
+  const struct { DeadMode mode; const char* url; LinkFate want; } kCases[] = {
+      {DeadMode::kKeep, "http://gone/", LinkFate::kAsIs},
+      {DeadMode::kMark, "http://gone/", LinkFate::kMarked},
+      {DeadMode::kMark, "http://nohost/", LinkFate::kMarked},
+      {DeadMode::kMark, "http://home/x", LinkFate::kAsIs},
+      {DeadMode::kMark, "http://ok/", LinkFate::kAsIs},
+      {DeadMode::kMark, "http://never-checked/", LinkFate::kAsIs},
+      {DeadMode::kDrop, "http://gone/", LinkFate::kDropped},
+      {DeadMode::kDrop, "http://ok/", LinkFate::kAsIs},
+      {DeadMode::kArchive, "http://nohost/", LinkFate::kArchived},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(Make(c.mode).Decide(c.url, kSaved, &archive), c.want) << c.url;
+  }
+  EXPECT_EQ(archive, "https://web.archive.org/web/20050101000000/http://nohost/");
+  LinkClassSet with_home = DefaultDeadClasses();
+  with_home.Add(LinkClass::kHome);
+  EXPECT_EQ(Make(DeadMode::kDrop, with_home).Decide("http://home/x", 0, &archive),
+            LinkFate::kDropped);
+}
+
+TEST(ArchiveUrl, TheDateInUtcOrNone) {
+  EXPECT_EQ(ArchiveUrl("http://a.test/p?q=1", 1797364633),
+            "https://web.archive.org/web/20261215195713/http://a.test/p?q=1");
+  EXPECT_EQ(ArchiveUrl("http://a.test/", 951782400),  // a leap day
+            "https://web.archive.org/web/20000229000000/http://a.test/");
+  EXPECT_EQ(ArchiveUrl("http://a.test/", 0), "https://web.archive.org/web/http://a.test/");
+}
+
+TEST(ShortcutFields, ModifiedIsALittleEndianFiletime) {
+  // 2005-01-01T00:00:00Z is FILETIME 0x01C4EF94D6228000 (bytes 00 80 22 D6 94 EF C4 01).
+  const struct { const char* value; long long want; } kCases[] = {
+      {"008022D694EFC401", 1104537600},
+      {"008022d694efc401", 1104537600},
+      {"008022D694EFC4019C", 1104537600},  // more after the 16 digits
+      {"008022D694EFC4", 0},               // too short
+      {"008022D694EFC40G", 0},
+      {"0000000000000000", 0},             // before 1970
+      {"", 0},
+      {"1104537600", 0},
+  };
+  for (const auto& c : kCases) {
+    const ShortcutFields f = FindShortcutFields(
+        std::string("[InternetShortcut]\r\nURL=http://a/\r\nModified=") + c.value + "\r\n");
+    EXPECT_EQ(f.modified, c.want) << c.value;
+    EXPECT_EQ(f.url, "http://a/");
+  }
+  // Only the first key of the first [InternetShortcut] counts.
+  EXPECT_EQ(FindShortcutFields("[Other]\nModified=008022D694EFC401\n"
+                               "[InternetShortcut]\nURL=u\n").modified, 0);
+  EXPECT_EQ(FindShortcutFields("[InternetShortcut]\nmodified=008022D694EFC401\n"
+                               "Modified=0000000000000000\nURL=u\n").modified,
+            1104537600);
+  EXPECT_EQ(ShortcutModified("008022D694EFC401"), 1104537600);
+}
+
+// The page with dead links decided: marked, left out with a heading that has
+// no link left, or sent to the archive with the file's date.
+TEST(DeadLinks, ThePageOfEachMode) {
+  pindrel_testing::FakeDisk disk;
+  disk.AddFile("/fav/Old/a.url", "http://gone/");
+  disk.AddFile("/fav/b.url", "http://ok/");
+  disk.AddFile("/fav/c.url", "http://nohost/");
+  disk.times["/fav/Old/a.url"] = FileTimes{0, 1104537600, 0};
+  const struct { DeadMode mode; std::vector<std::string> want; } kCases[] = {
+      {DeadMode::kMark, {"H:Old", "L:a (dead)|http://gone/", "H:Miscellaneous",
+                         "L:b|http://ok/", "L:c (dead)|http://nohost/"}},
+      {DeadMode::kDrop, {"H:Miscellaneous", "L:b|http://ok/"}},
+      {DeadMode::kArchive,
+       {"H:Old", "L:a|https://web.archive.org/web/20050101000000/http://gone/",
+        "H:Miscellaneous", "L:b|http://ok/", "L:c|https://web.archive.org/web/http://nohost/"}},
+  };
+  for (const auto& c : kCases) {
+    const DeadLinks dead = Make(c.mode);
+    pindrel_testing::ListingLines listing;
+    pindrel_testing::PageCalls page;
+    const bool generate = true;
+    ScanDir("", "/fav", 0, {disk, listing, page, generate, &dead});
+    EXPECT_EQ(page.calls, c.want) << static_cast<int>(c.mode);
+  }
+}
+
+}  // namespace
+}  // namespace favorites

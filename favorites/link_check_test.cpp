@@ -1,0 +1,300 @@
+#include "link_check.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "fake_http_client.h"
+
+namespace favorites {
+namespace {
+
+using pindrel_testing::FakeHttpClient;
+using Reply = FakeHttpClient::Reply;
+Reply S(int status, std::string location = "", std::string retry_after = "") {
+  return FakeHttpClient::Status(status, std::move(location), std::move(retry_after));
+}
+Reply F(HttpFailure failure) { return FakeHttpClient::Fail(failure); }
+
+// Collects what the check tells, in order.
+class Told : public CheckObserver {
+ public:
+  void Checked(const std::string& url, const LinkResult& r) override {
+    urls.push_back(url);
+    classes[url] = r.link_class;
+  }
+  std::vector<std::string> urls;
+  std::map<std::string, LinkClass> classes;
+};
+
+struct Row {
+  const char* name;
+  const char* url;
+  std::map<std::string, std::vector<Reply>> table;
+  LinkClass want;
+  int status;
+  const char* final_url;  // "" when no redirect was followed
+  int requests;           // how many the check sends
+  long long min_ms;       // the clock at least this far on at the end
+};
+
+void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
+
+class LinkCheckTable : public testing::TestWithParam<Row> {};
+
+TEST_P(LinkCheckTable, ClassifiesEachScriptedBehaviour) {
+  const Row& row = GetParam();
+  FakeHttpClient client;
+  client.table = row.table;
+  LinkCheck check({});
+  check.Add(row.url);
+  Told told;
+  check.Run(client, &told);
+  const LinkResult* r = check.Find(row.url);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(LinkClassName(r->link_class), LinkClassName(row.want));
+  EXPECT_EQ(r->status, row.status);
+  EXPECT_EQ(r->final_url, row.final_url);
+  EXPECT_EQ(static_cast<int>(client.log.size()), row.requests)
+      << testing::PrintToString(client.log);
+  EXPECT_GE(client.NowMs(), row.min_ms);
+  // A wait as long as told, and not much longer.
+  EXPECT_LT(client.NowMs(), row.min_ms + 1000);
+}
+
+const char kA[] = "http://a.test/page";
+
+INSTANTIATE_TEST_SUITE_P(
+    Classes, LinkCheckTable,
+    testing::Values(
+        Row{"Ok", kA, {}, LinkClass::kOk, 200, "", 1, 0},
+        Row{"HeadRefusedWith405ThenGet", kA, {{"HEAD http://a.test/page", {S(405)}}},
+            LinkClass::kOk, 200, "", 2, 0},
+        Row{"HeadRefusedWith501ThenGet", kA, {{"HEAD http://a.test/page", {S(501)}}},
+            LinkClass::kOk, 200, "", 2, 0},
+        Row{"HeadRefusedWith400ThenGet400", kA, {{kA, {S(400)}}},
+            LinkClass::kError, 400, "", 2, 0},
+        Row{"HeadAndGet403", kA, {{kA, {S(403)}}}, LinkClass::kRefused, 403, "", 2, 0},
+        Row{"HeadBrokenThenGet", kA,
+            {{"HEAD http://a.test/page", {F(HttpFailure::kMalformed)}}},
+            LinkClass::kOk, 200, "", 2, 0},
+        Row{"HeadDroppedThenGet", kA,
+            {{"HEAD http://a.test/page", {F(HttpFailure::kDropped)}}},
+            LinkClass::kOk, 200, "", 2, 0},
+        Row{"Unauthorized", kA, {{kA, {S(401)}}}, LinkClass::kRefused, 401, "", 1, 0},
+        Row{"NotFound", kA, {{kA, {S(404)}}}, LinkClass::kGone, 404, "", 1, 0},
+        Row{"GoneFor410", kA, {{kA, {S(410)}}}, LinkClass::kGone, 410, "", 1, 0},
+        Row{"Other4xx", kA, {{kA, {S(418)}}}, LinkClass::kError, 418, "", 1, 0},
+        Row{"PermanentRedirectRelative", kA, {{kA, {S(301, "new?x=1")}}},
+            LinkClass::kMoved, 200, "http://a.test/new?x=1", 2, 0},
+        Row{"Permanent308", kA, {{kA, {S(308, "/other")}}},
+            LinkClass::kMoved, 200, "http://a.test/other", 2, 0},
+        Row{"TemporaryRedirectsKeepThePage", kA,
+            {{kA, {S(302, "/b")}}, {"http://a.test/b", {S(307, "/c")}},
+             {"http://a.test/c", {S(303, "http://b.test/d")}}},
+            LinkClass::kOk, 200, "http://b.test/d", 4, 0},
+        Row{"PermanentToHttpsWwwAndSlashKeepsThePage", kA,
+            {{kA, {S(301, "https://www.a.test/page/")}}},
+            LinkClass::kOk, 200, "https://www.a.test/page/", 2, 0},
+        Row{"PermanentToHttpFromHttpsMoves", "https://a.test/page",
+            {{"https://a.test/page", {S(301, "http://a.test/page")}}},
+            LinkClass::kMoved, 200, "http://a.test/page", 2, 0},
+        Row{"DeepLinkToRootIsHome", kA, {{kA, {S(302, "/")}}},
+            LinkClass::kHome, 200, "http://a.test/", 2, 0},
+        Row{"HomeWinsOverMovedOnAnotherHost", "http://a.test/?q=1",
+            {{"http://a.test/?q=1", {S(301, "https://b.test")}}},
+            LinkClass::kHome, 200, "https://b.test", 2, 0},
+        Row{"RootToRootIsNoHome", "http://a.test/", {{"http://a.test/", {S(302, "/")}}},
+            LinkClass::kError, 302, "http://a.test/", 1, 0},
+        Row{"Loop", kA, {{kA, {S(302, "/b")}}, {"http://a.test/b", {S(302, "/page")}}},
+            LinkClass::kError, 302, "http://a.test/page", 2, 0},
+        Row{"RedirectWithoutLocation", kA, {{kA, {S(302)}}}, LinkClass::kError, 302, "", 1, 0},
+        Row{"RedirectToFileScheme", kA, {{kA, {S(302, "file:///etc/passwd")}}},
+            LinkClass::kError, 302, "file:///etc/passwd", 1, 0},
+        Row{"RedirectToFtp", kA, {{kA, {S(301, "ftp://a.test/x")}}},
+            LinkClass::kError, 301, "ftp://a.test/x", 1, 0},
+        Row{"TenRedirectsAreFollowed", "http://a.test/10",
+            {{"http://a.test/10", {S(302, "/9")}}, {"http://a.test/9", {S(302, "/8")}},
+             {"http://a.test/8", {S(302, "/7")}}, {"http://a.test/7", {S(302, "/6")}},
+             {"http://a.test/6", {S(302, "/5")}}, {"http://a.test/5", {S(302, "/4")}},
+             {"http://a.test/4", {S(302, "/3")}}, {"http://a.test/3", {S(302, "/2")}},
+             {"http://a.test/2", {S(302, "/1")}}, {"http://a.test/1", {S(302, "/0")}}},
+            LinkClass::kOk, 200, "http://a.test/0", 11, 0},
+        Row{"AnEleventhIsAnError", "http://a.test/11",
+            {{"http://a.test/11", {S(302, "/10")}}, {"http://a.test/10", {S(302, "/9")}},
+             {"http://a.test/9", {S(302, "/8")}}, {"http://a.test/8", {S(302, "/7")}},
+             {"http://a.test/7", {S(302, "/6")}}, {"http://a.test/6", {S(302, "/5")}},
+             {"http://a.test/5", {S(302, "/4")}}, {"http://a.test/4", {S(302, "/3")}},
+             {"http://a.test/3", {S(302, "/2")}}, {"http://a.test/2", {S(302, "/1")}},
+             {"http://a.test/1", {S(302, "/0")}}},
+            LinkClass::kError, 302, "http://a.test/0", 11, 0},
+        Row{"ServerErrorRetriedOnceAfterAPause", kA, {{kA, {S(503), S(200)}}},
+            LinkClass::kOk, 200, "", 2, 1000},
+        Row{"ServerErrorTwice", kA, {{kA, {S(500)}}}, LinkClass::kError, 500, "", 2, 1000},
+        Row{"RetryAfterWaitsAsTold", kA, {{kA, {S(429, "", "5"), S(200)}}},
+            LinkClass::kOk, 200, "", 2, 5000},
+        Row{"RetryAfterOn503", kA, {{kA, {S(503, "", "3"), S(200)}}},
+            LinkClass::kOk, 200, "", 2, 3000},
+        Row{"RetryAfterCappedAt30Seconds", kA, {{kA, {S(429, "", "3600"), S(200)}}},
+            LinkClass::kOk, 200, "", 2, 30000},
+        Row{"TooManyRequestsTwice", kA, {{kA, {S(429, "", "1")}}},
+            LinkClass::kRefused, 429, "", 2, 1000},
+        Row{"TimeoutRetriedOnce", kA, {{kA, {F(HttpFailure::kTimeout), S(200)}}},
+            LinkClass::kOk, 200, "", 2, 1000},
+        Row{"TimeoutTwice", kA, {{kA, {F(HttpFailure::kTimeout)}}},
+            LinkClass::kTimeout, 0, "", 2, 1000},
+        Row{"DroppedTwiceOnGet", kA, {{kA, {F(HttpFailure::kDropped)}}},
+            LinkClass::kError, 0, "", 3, 1000},
+        Row{"Malformed", kA, {{kA, {F(HttpFailure::kMalformed)}}},
+            LinkClass::kError, 0, "", 2, 0},
+        Row{"NoHost", kA, {{kA, {F(HttpFailure::kNoHost)}}, {"http://b.test/", {S(200)}}},
+            LinkClass::kNoHost, 0, "", 1, 0},
+        Row{"Tls", kA, {{kA, {F(HttpFailure::kTls)}}}, LinkClass::kTls, 0, "", 1, 0},
+        Row{"RedirectToAnUnreachableHost", kA,
+            {{kA, {S(302, "http://b.test/")}}, {"http://b.test/", {F(HttpFailure::kUnreachable)}}},
+            LinkClass::kUnreachable, 0, "http://b.test/", 2, 0},
+        Row{"Mailto", "mailto:someone@a.test", {}, LinkClass::kSkipped, 0, "", 0, 0},
+        Row{"FileUrl", "file:///C:/x.htm", {}, LinkClass::kSkipped, 0, "", 0, 0},
+        Row{"NotAvailable", "N/A", {}, LinkClass::kSkipped, 0, "", 0, 0},
+        Row{"Empty", "", {}, LinkClass::kSkipped, 0, "", 0, 0},
+        Row{"HttpWithoutHost", "http:///x", {}, LinkClass::kSkipped, 0, "", 0, 0}),
+    [](const testing::TestParamInfo<Row>& row) { return row.param.name; });
+
+TEST(LinkCheck, FetchesEachUrlOnceAndSkipsWhatItKnows) {
+  FakeHttpClient client;
+  LinkCheck check({});
+  for (const char* url : {"http://a.test/1", "http://a.test/2", "http://a.test/1",
+                          "http://a.test/known", "http://a.test/2"}) {
+    check.Add(url);
+  }
+  check.Know("http://a.test/known", LinkResult{LinkClass::kGone, 404, ""});
+  EXPECT_EQ(check.distinct(), 3u);
+  EXPECT_EQ(check.unchecked(), 2u);
+  Told told;
+  check.Run(client, &told);
+  EXPECT_EQ(client.log, (std::vector<std::string>{"HEAD http://a.test/1",
+                                                  "HEAD http://a.test/2"}));
+  EXPECT_EQ(told.urls.size(), 2u);
+  EXPECT_EQ(check.Find("http://a.test/known")->link_class, LinkClass::kGone);
+}
+
+// Many URLs over few hosts: the limits hold, and are reached, so that the
+// check is as fast as they allow.
+TEST(LinkCheck, KeepsToTheJobsAndPerHostLimitsAndFillsThem) {
+  const struct { int jobs, per_host, hosts; } kCases[] = {
+      {16, 2, 3}, {4, 2, 10}, {32, 2, 200}, {8, 8, 1}, {3, 1, 2}};
+  for (const auto& c : kCases) {
+    FakeHttpClient client;
+    client.latency_ms = 50;
+    CheckSettings settings;
+    settings.jobs = c.jobs;
+    settings.per_host = c.per_host;
+    LinkCheck check(settings);
+    // Host by host, as a tree sorted by folder tends to hold them.
+    const int links = 20 * c.hosts;
+    for (int i = 0; i < links; ++i) {
+      check.Add("http://h" + std::to_string(i / 20) + ".test/" + std::to_string(i));
+    }
+    check.Run(client, nullptr);
+    const int slots = std::min(c.jobs, c.per_host * c.hosts);
+    SCOPED_TRACE(testing::Message() << c.jobs << " jobs, " << c.per_host << " per host");
+    EXPECT_EQ(client.most_in_flight, slots);
+    for (const auto& [host, most] : client.most_on_host) EXPECT_LE(most, c.per_host) << host;
+    // Every slot busy all along: the time the latency and the slots set.
+    const long long bound = (links + slots - 1) / slots * 50LL;
+    EXPECT_LE(client.NowMs(), bound + 50);
+  }
+}
+
+TEST(LinkCheck, OfflineWhenNoLinkGotAnHttpAnswer) {
+  const struct {
+    const char* what;
+    std::vector<Reply> replies;  // for the three links in turn
+    bool offline;
+  } kCases[] = {
+      {"all unreachable", {F(HttpFailure::kUnreachable)}, true},
+      {"no-host, unreachable, timeout",
+       {F(HttpFailure::kNoHost), F(HttpFailure::kUnreachable), F(HttpFailure::kTimeout)},
+       true},
+      {"one answer", {F(HttpFailure::kUnreachable), F(HttpFailure::kUnreachable), S(404)},
+       false},
+      {"a certificate failure means a network", {F(HttpFailure::kTls), F(HttpFailure::kNoHost)},
+       false},
+  };
+  for (const auto& c : kCases) {
+    FakeHttpClient client;
+    LinkCheck check({});
+    for (int i = 0; i < 3; ++i) {
+      const std::string url = "http://h" + std::to_string(i) + ".test/";
+      check.Add(url);
+      client.table[url] = {c.replies[std::min<size_t>(static_cast<size_t>(i),
+                                                       c.replies.size() - 1)]};
+    }
+    Told told;
+    check.Run(client, &told);
+    EXPECT_EQ(check.Offline(), c.offline) << c.what;
+    // Nothing is told of an offline run; everything of the others.
+    EXPECT_EQ(told.urls.size(), c.offline ? 0u : 3u) << c.what;
+  }
+}
+
+TEST(LinkCheck, NothingToFetchIsNotOffline) {
+  FakeHttpClient client;
+  LinkCheck check({});
+  check.Add("mailto:x@y.test");
+  check.Run(client, nullptr);
+  EXPECT_FALSE(check.Offline());
+  EXPECT_TRUE(client.log.empty());
+}
+
+TEST(KeepsPage, OnlySchemeUpgradeWwwAndFinalSlash) {
+  const struct { const char* from; const char* to; bool keeps; } kCases[] = {
+      {"http://a.test/p", "https://a.test/p", true},
+      {"http://a.test/p", "http://www.a.test/p", true},
+      {"http://www.a.test/p", "http://a.test/p/", true},
+      {"http://a.test:80/p", "https://www.a.test/p/", true},
+      {"http://a.test", "https://a.test/", true},
+      {"http://a.test/p?q=1", "https://a.test/p/?q=1", true},
+      {"https://a.test/p", "http://a.test/p", false},
+      {"http://a.test/p", "http://a.test/q", false},
+      {"http://a.test/p", "http://b.test/p", false},
+      {"http://a.test/p", "http://a.test/p?q", false},
+      {"http://a.test/p", "http://a.test:8080/p", false},
+      {"http://a.test/p", "http://a.test/p//", false},
+      {"http://a.test/p", "http://ww.a.test/p", false},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(KeepsPage(c.from, c.to), c.keeps) << c.from << " " << c.to;
+}
+
+TEST(RetryAfter, SecondsOrAnHttpDate) {
+  const long long now = 784111777;  // Sun, 06 Nov 1994 08:49:37 GMT
+  EXPECT_EQ(RetryAfterMs("120", now), 120000);
+  EXPECT_EQ(RetryAfterMs(" 0 ", now), 0);
+  EXPECT_EQ(RetryAfterMs("Sun, 06 Nov 1994 08:50:07 GMT", now), 30000);
+  EXPECT_EQ(RetryAfterMs("Sun, 06 Nov 1994 08:40:00 GMT", now), 0);  // past
+  EXPECT_EQ(RetryAfterMs("99999999999999999999", now), 999999999000LL);
+  for (const char* bad : {"", "-5", "1.5", "soon", "Sun, 06 Nov 1994 08:50:07 PST"}) {
+    EXPECT_EQ(RetryAfterMs(bad, now), std::nullopt) << bad;
+  }
+}
+
+TEST(LinkClassList, CommaListsOfClassNames) {
+  LinkClassSet want;
+  want.Add(LinkClass::kGone);
+  want.Add(LinkClass::kNoHost);
+  want.Add(LinkClass::kHome);
+  EXPECT_EQ(ParseLinkClassList("gone,no-host,home"), want);
+  EXPECT_EQ(ParseLinkClassList("gone,no-host"), DefaultDeadClasses());
+  for (const char* bad : {"", "gone,", ",gone", "gone,,home", "Gone", "dead", "gone home"}) {
+    EXPECT_EQ(ParseLinkClassList(bad), std::nullopt) << bad;
+  }
+  for (int i = 0; i < kLinkClassCount; ++i) {
+    const auto c = static_cast<LinkClass>(i);
+    EXPECT_EQ(ParseLinkClass(LinkClassName(c)), c);
+  }
+}
+
+}  // namespace
+}  // namespace favorites

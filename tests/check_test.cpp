@@ -1,0 +1,302 @@
+// End-to-end tests of pindrel-cli check and of the --dead modes of generate
+// and export, against the scripted server on loopback (tests/http). The
+// same on every system; under wine without the HTTPS rows.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "check_results.h"
+#include "cli_testing.h"
+#include "http_server.h"
+#include "testing.h"
+
+namespace {
+
+using pindrel_testing::ReadFile;
+using pindrel_testing::ServerStats;
+using pindrel_testing::TempDir;
+using pindrel_testing::TestHttpServer;
+using pindrel_testing::WriteFile;
+using Result = pindrel_testing::ProcessResult;
+
+// The check never goes through a proxy here unless a test says so.
+const std::vector<std::string> kNoProxy = {"no_proxy=*", "NO_PROXY=*", "http_proxy=",
+                                           "https_proxy=", "HTTP_PROXY=", "HTTPS_PROXY=",
+                                           "ALL_PROXY=", "all_proxy="};
+
+Result RunCli(const std::vector<std::string>& args,
+              const std::vector<std::string>& env = kNoProxy) {
+  std::vector<std::string> argv = {PINDREL_CLI};
+  argv.insert(argv.end(), args.begin(), args.end());
+  pindrel_testing::ProcessOptions options;
+  options.env = env;
+  return pindrel_testing::RunProcess(argv, options);
+}
+
+void AddShortcut(const TempDir& dir, const std::string& relative, const std::string& url,
+                 const std::string& extra = "") {
+  WriteFile(dir / ("fav/" + relative), "[InternetShortcut]\r\nURL=" + url + "\r\n" + extra);
+}
+
+// The check's lines by the shortcut's path: class, status, URL, final URL.
+std::map<std::string, std::vector<std::string>> Lines(const std::string& out) {
+  std::map<std::string, std::vector<std::string>> lines;
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);) {
+    std::vector<std::string> f;
+    std::istringstream fields(line);
+    for (std::string x; std::getline(fields, x, '\t');) f.push_back(x);
+    if (f.size() != 5) {
+      ADD_FAILURE() << "not five fields: " << line;
+      continue;
+    }
+    lines[f[4]] = {f[0], f[1], f[2], f[3]};
+  }
+  return lines;
+}
+
+class Check : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!server_.missing().empty()) GTEST_SKIP() << server_.missing();
+  }
+  TestHttpServer server_;
+  TempDir dir_;
+};
+
+TEST_F(Check, EachScriptedBehaviourGetsItsClass) {
+  const struct {
+    const char* name;
+    std::string url;
+    const char* link_class;
+    const char* status;
+    std::string final_url;  // "-": none
+  } kRows[] = {
+      {"ok", server_.Url("/page"), "ok", "200", "-"},
+      {"moved 301", server_.Url("/redirect/301?to=/new"), "moved", "200", server_.Url("/new")},
+      {"moved 308", server_.Url("/redirect/308?to=../new308"), "moved", "200",
+       server_.Url("/new308")},
+      {"301 adding a slash", server_.Url("/slash/p"), "ok", "200", server_.Url("/slash/p/")},
+      {"302", server_.Url("/redirect/302?to=/x"), "ok", "200", server_.Url("/x")},
+      {"307", server_.Url("/redirect/307?to=/y"), "ok", "200", server_.Url("/y")},
+      {"ten redirects", server_.Url("/chain/10"), "moved", "200", server_.Url("/chain/0")},
+      {"eleven", server_.Url("/chain/11"), "error", "301", server_.Url("/chain/0")},
+      {"loop", server_.Url("/loop/a"), "error", "302", server_.Url("/loop/a")},
+      {"deep link to the root", server_.Url("/root-only/deep/page"), "home", "200", server_.Url("/")},
+      {"404", server_.Url("/status/404"), "gone", "404", "-"},
+      {"410", server_.Url("/status/410"), "gone", "410", "-"},
+      {"500 twice", server_.Url("/status/500"), "error", "500", "-"},
+      {"503 then 200", server_.Url("/once/503/a"), "ok", "200", "-"},
+      {"429 Retry-After then 200", server_.Url("/once/429/b"), "ok", "200", "-"},
+      {"429 twice", server_.Url("/status/429"), "refused", "429", "-"},
+      {"401", server_.Url("/status/401"), "refused", "401", "-"},
+      {"403 on GET too", server_.Url("/status/403"), "refused", "403", "-"},
+      {"HEAD 405, GET works", server_.Url("/head/405"), "ok", "200", "-"},
+      {"HEAD 403, GET works", server_.Url("/head/403"), "ok", "200", "-"},
+      {"stall", server_.Url("/stall"), "timeout", "-", "-"},
+      {"reset", server_.Url("/reset"), "error", "-", "-"},
+      {"endless body", server_.Url("/endless"), "ok", "200", "-"},
+      {"endless headers", server_.Url("/headers"),
+       pindrel_testing::ClientBoundsHeaders() ? "error" : "timeout", "-", "-"},
+      {"not HTTP", server_.Url("/garbage"), "error", "-", "-"},
+      {"to the file scheme", server_.Url("/redirect/302?to=file:///etc/passwd"), "error", "302",
+       "file:///etc/passwd"},
+      {"no Location", server_.Url("/redirect/302"), "error", "302", "-"},
+      {"unreachable", server_.ClosedUrl(), "unreachable", "-", "-"},
+      {"no such host", "http://pindrel-test.invalid/", "no-host", "-", "-"},
+      {"mailto", "mailto:someone@example.invalid", "skipped", "-", "-"},
+      {"file", "file:///C:/page.htm", "skipped", "-", "-"},
+      {"ftp", "ftp://127.0.0.1/x", "skipped", "-", "-"},
+      {"untrusted certificate", server_.TlsUrl("/page"), "tls", "-", "-"},
+  };
+  for (const auto& row : kRows) {
+    if (row.url.empty()) continue;  // no HTTPS here
+    AddShortcut(dir_, std::string(row.name) + ".url", row.url);
+  }
+  AddShortcut(dir_, "Again/ok.url", server_.Url("/page"));
+  WriteFile(dir_ / "fav/no URL.url", "[InternetShortcut]\r\n");
+
+  const std::string results = dir_ / "results";
+  const Result r = RunCli({"check", "--timeout=2", "--results=" + results, dir_ / "fav"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const auto lines = Lines(r.out);
+  for (const auto& row : kRows) {
+    if (row.url.empty()) continue;
+    const auto it = lines.find(std::string(row.name) + ".url");
+    ASSERT_NE(it, lines.end()) << row.name;
+    EXPECT_EQ(it->second, (std::vector<std::string>{row.link_class, row.status, row.url,
+                                                    row.final_url}))
+        << row.name;
+  }
+  EXPECT_EQ(lines.at("Again/ok.url")[0], "ok");
+  EXPECT_EQ(lines.at("no URL.url"), (std::vector<std::string>{"skipped", "-", "N/A", "-"}));
+
+  const ServerStats stats = server_.Stats();
+  EXPECT_EQ(stats.Count("HEAD /page"), 1) << "each URL once";
+  EXPECT_EQ(stats.Count("GET /page"), 0);
+  EXPECT_EQ(stats.Count("HEAD /head/405"), 1);
+  EXPECT_EQ(stats.Count("GET /head/405"), 1);
+  EXPECT_EQ(stats.Count("HEAD /status/404"), 1) << "no retry for what is final";
+  EXPECT_EQ(stats.Count("HEAD /status/500"), 2) << "one retry";
+  EXPECT_EQ(stats.Count("HEAD /once/429/b"), 2);
+  EXPECT_EQ(stats.Count("HEAD /stall"), 2);
+  EXPECT_EQ(stats.Count("HEAD /chain/0"), 1) << "the eleventh redirect is not followed";
+  EXPECT_LE(stats.endless_bytes, 8 << 20) << "the endless body was not read to its end";
+  EXPECT_LE(stats.most_running.at("127.0.0.1"), 2) << "two at a time on one host";
+  ASSERT_EQ(stats.user_agents.size(), 2u);  // the check's and the test's own
+  EXPECT_EQ(stats.user_agents[0], "Pindrel/" PINDREL_VERSION " (link check)");
+
+  const Result summary = RunCli({"check", "--summary", "--results=" + results, dir_ / "fav"});
+  EXPECT_EQ(summary.exit_code, 0) << summary.err;
+  EXPECT_NE(summary.out.find("gone\t2\n"), std::string::npos) << summary.out;
+  EXPECT_NE(summary.out.find("ok\t"), std::string::npos) << summary.out;
+}
+
+TEST_F(Check, ACertificateTrustedThroughTheCaOptionIsOk) {
+  if (!server_.has_tls()) GTEST_SKIP() << "no HTTPS here";
+  AddShortcut(dir_, "secure.url", server_.TlsUrl("/page"));
+  const Result r = RunCli({"check", "--ca-file=" + server_.CertFile(), dir_ / "fav"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, "ok\t200\t" + server_.TlsUrl("/page") + "\t-\tsecure.url\n");
+}
+
+TEST_F(Check, OfflineIsNotDead) {
+  AddShortcut(dir_, "a.url", server_.ClosedUrl());
+  AddShortcut(dir_, "b.url", "http://pindrel-test.invalid/");
+  AddShortcut(dir_, "c.url", "mailto:x@example.invalid");
+  const std::string results = dir_ / "results";
+  const Result r = RunCli({"check", "--results", results, dir_ / "fav"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "pindrel-cli: no network: no link could be reached; nothing was marked dead\n");
+  EXPECT_EQ(r.out, "");
+  EXPECT_FALSE(std::filesystem::exists(results)) << "nothing recorded";
+
+  // One answer is enough to trust the rest.
+  AddShortcut(dir_, "d.url", server_.Url("/status/404"));
+  const Result flaky = RunCli({"check", "--results", results, dir_ / "fav"});
+  EXPECT_EQ(flaky.exit_code, 0) << flaky.err;
+  EXPECT_EQ(Lines(flaky.out).at("a.url")[0], "unreachable");
+  EXPECT_EQ(favorites::ParseResults(ReadFile(results)).size(), 3u);
+}
+
+// A check cut short keeps what it had; the next run fetches only the rest.
+TEST_F(Check, ResumeFetchesOnlyWhatTheResultsFileLacks) {
+  for (int i = 0; i < 20; ++i) {
+    const std::string n = std::to_string(100 + i);
+    AddShortcut(dir_, "l" + n + ".url", server_.Url("/page/" + n));
+  }
+  const std::string results = dir_ / "results";
+  Result r = RunCli({"check", "--results", results, dir_ / "fav"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(server_.Stats().Total(), 20);
+  // What an interrupted run leaves: the first 8 results and a cut line.
+  std::istringstream in(ReadFile(results));
+  std::string kept, line;
+  for (int i = 0; i < 9 && std::getline(in, line); ++i) kept += line + "\n";
+  std::getline(in, line);
+  WriteFile(results, kept + line.substr(0, line.size() / 2));
+
+  server_.ResetStats();
+  r = RunCli({"check", "--results", results, dir_ / "fav"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(server_.Stats().Total(), 12);
+  EXPECT_EQ(Lines(r.out).size(), 20u);
+  EXPECT_EQ(favorites::ParseResults(ReadFile(results)).size(), 20u);
+
+  // Once more: nothing left to fetch; with --max-age=0 everything again.
+  server_.ResetStats();
+  r = RunCli({"check", "--results", results, dir_ / "fav"});
+  EXPECT_EQ(server_.Stats().Total(), 0);
+  EXPECT_EQ(Lines(r.out).size(), 20u);
+  r = RunCli({"check", "--max-age=0", "--results", results, dir_ / "fav"});
+  EXPECT_EQ(server_.Stats().Total(), 20);
+}
+
+// The page and the bookmarks file with each --dead mode; keep, the default,
+// changes no byte.
+TEST_F(Check, GenerateAndExportRescueDeadLinks) {
+  // Saved 2005-01-01T00:00:00Z as the shortcut itself says.
+  AddShortcut(dir_, "Old/Gone.url", server_.Url("/status/404"),
+              "Modified=008022D694EFC40119\r\n");
+  AddShortcut(dir_, "Old/Alive.url", server_.Url("/page"));
+  AddShortcut(dir_, "Dead/Nohost.url", "http://pindrel-test.invalid/x");
+  const std::string results = dir_ / "results";
+  const std::string fav = dir_ / "fav";
+  ASSERT_EQ(RunCli({"check", "--results", results, fav}).exit_code, 0);
+
+  const std::string plain_page = RunCli({"generate", fav, "-"}).out;
+  const std::string plain_export = RunCli({"export", fav, "-"}).out;
+  EXPECT_EQ(RunCli({"generate", "--results", results, "--dead=keep", fav, "-"}).out, plain_page);
+  EXPECT_EQ(RunCli({"export", "--results", results, fav, "-"}).out, plain_export);
+  EXPECT_NE(plain_export.find(" ADD_DATE=\"1104537600\""), std::string::npos)
+      << "ADD_DATE from Modified=";
+
+  const std::string gone = server_.Url("/status/404");
+  const std::string alive = server_.Url("/page");
+  const std::string kArchived = "https://web.archive.org/web/20050101000000/" + gone;
+  const struct {
+    const char* mode;
+    std::vector<std::string> page_has, page_lacks, export_has, export_lacks;
+  } kCases[] = {
+      {"mark",
+       {">Gone (dead)</a>", ">Nohost (dead)</a>", ">Alive</a>"},
+       {},
+       {">Gone (dead)</A>", ">Nohost (dead)</A>", ">Alive</A>"},
+       {}},
+      {"drop",
+       {">Alive</a>", "<strong>Old</strong>"},
+       {"Gone", "Nohost", "<strong>Dead</strong>"},
+       {">Alive</A>", ">Old</H3>"},
+       {"Gone", "Nohost", ">Dead</H3>"}},
+      {"archive",
+       {"<a href=\"" + kArchived + "\">Gone</a>", "<a href=\"" + alive + "\">Alive</a>"},
+       {"href=\"" + gone},
+       {"HREF=\"" + kArchived + "\"", "HREF=\"" + alive + "\""},
+       {"HREF=\"" + gone}},
+  };
+  for (const auto& c : kCases) {
+    const std::string dead = std::string("--dead=") + c.mode;
+    const Result page = RunCli({"generate", "--results=" + results, dead, fav, "-"});
+    const Result bookmarks = RunCli({"export", "--results=" + results, dead, fav, "-"});
+    ASSERT_EQ(page.exit_code, 0) << page.err;
+    ASSERT_EQ(bookmarks.exit_code, 0) << bookmarks.err;
+    for (const std::string& s : c.page_has) EXPECT_NE(page.out.find(s), std::string::npos) << c.mode << " " << s << "\n" << page.out;
+    for (const std::string& s : c.page_lacks) EXPECT_EQ(page.out.find(s), std::string::npos) << c.mode << " " << s;
+    for (const std::string& s : c.export_has) EXPECT_NE(bookmarks.out.find(s), std::string::npos) << c.mode << " " << s << "\n" << bookmarks.out;
+    for (const std::string& s : c.export_lacks) EXPECT_EQ(bookmarks.out.find(s), std::string::npos) << c.mode << " " << s;
+  }
+  // The dead classes can be chosen: with only no-host, the 404 stays.
+  const Result r = RunCli({"generate", "--results=" + results, "--dead=drop",
+                           "--dead-classes=no-host", fav, "-"});
+  EXPECT_NE(r.out.find(">Gone</a>"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("Nohost"), std::string::npos) << r.out;
+}
+
+TEST(CheckUsage, OptionsAreCheckedBeforeAnyRequest) {
+  TempDir dir;
+  WriteFile(dir / "fav/a.url", "[InternetShortcut]\r\nURL=http://127.0.0.1:9/\r\n");
+  const struct { std::vector<std::string> args; const char* err_has; } kCases[] = {
+      {{"check", "--jobs=0", dir / "fav"}, "--jobs"},
+      {{"check", "--per-host=x", dir / "fav"}, "--per-host"},
+      {{"check", "--timeout=", dir / "fav"}, "--timeout"},
+      {{"check", "--dead-classes=gone,dead", dir / "fav"}, "--dead-classes"},
+      {{"check", "--dead=mark", dir / "fav"}, "--dead"},
+      {{"generate", "--dead=archive", dir / "fav", "-"}, "needs --results"},
+      {{"generate", "--dead=zap", "--results=r", dir / "fav", "-"}, "unknown --dead mode"},
+      {{"scan", "--jobs=2", dir / "fav"}, "'check' only"},
+      {{"check", dir / "fav", "extra"}, "wrong number"},
+  };
+  for (const auto& c : kCases) {
+    const Result r = RunCli(c.args);
+    EXPECT_EQ(r.exit_code, 2) << c.err_has;
+    EXPECT_NE(r.err.find(c.err_has), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+}
+
+}  // namespace
