@@ -270,6 +270,28 @@ TEST_F(Check, GenerateAndExportRescueDeadLinks) {
     for (const std::string& s : c.export_has) EXPECT_NE(bookmarks.out.find(s), std::string::npos) << c.mode << " " << s << "\n" << bookmarks.out;
     for (const std::string& s : c.export_lacks) EXPECT_EQ(bookmarks.out.find(s), std::string::npos) << c.mode << " " << s;
   }
+  // The tree page takes the same decision, and counts what stays.
+  const struct {
+    const char* mode;
+    std::vector<std::string> has, lacks;
+  } kTreeCases[] = {
+      {"mark", {">Gone</a> <span class=\"h\">", "<span class=\"tag\">dead</span>"}, {}},
+      {"drop",
+       {">Alive</a>", "<summary>Old <span class=\"n\">1 link</span></summary>",
+        "<p class=\"sum\">1 link in 1 folder</p>"},
+       {"Gone", "Nohost", "<summary>Dead"}},
+      {"archive",
+       {"<a href=\"" + kArchived + "\" title=\"" + gone + "\">Gone</a>",
+        "<span class=\"tag\">archived copy</span>"},
+       {}},
+  };
+  for (const auto& c : kTreeCases) {
+    const Result page = RunCli({"generate", "--style=tree", "--results=" + results,
+                                std::string("--dead=") + c.mode, fav, "-"});
+    ASSERT_EQ(page.exit_code, 0) << page.err;
+    for (const std::string& s : c.has) EXPECT_NE(page.out.find(s), std::string::npos) << c.mode << " " << s << "\n" << page.out;
+    for (const std::string& s : c.lacks) EXPECT_EQ(page.out.find(s), std::string::npos) << c.mode << " " << s;
+  }
   // The dead classes can be chosen: with only no-host, the 404 stays.
   const Result r = RunCli({"generate", "--results=" + results, "--dead=drop",
                            "--dead-classes=no-host", fav, "-"});
