@@ -66,14 +66,14 @@ void AppendField(std::string_view text, std::string* line) {
 
 }  // namespace
 
-int RunCheck(const CheckOptions& options, favorites::Disk& disk,
+int RunCheck(const CheckOptions& options, favorites::MergedWalk& walk,
              const std::function<void(const std::string&)>& progress,
              const std::function<void(const std::string&)>& say) {
   favorites::CheckSettings settings;
   settings.jobs = options.jobs;
   settings.per_host = options.per_host;
   favorites::LinkCheck check(settings);
-  favorites::WalkLinks(options.dir, disk,
+  favorites::WalkLinks(options.dirs, walk,
                        [&](std::string_view, const std::string& url) { check.Add(url); });
 
   std::string existing;
@@ -116,7 +116,7 @@ int RunCheck(const CheckOptions& options, favorites::Disk& disk,
   std::vector<unsigned long> counts(favorites::kLinkClassCount, 0);
   std::string line;
   const LinkResult skipped;
-  favorites::WalkLinks(options.dir, disk, [&](std::string_view relative,
+  favorites::WalkLinks(options.dirs, walk, [&](std::string_view relative,
                                              const std::string& url) {
     const LinkResult* r = check.Find(url);
     if (r == nullptr) r = &skipped;

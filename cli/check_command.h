@@ -6,15 +6,17 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "dead_links.h"
 #include "dir_search.h"
 #include "link_check.h"
+#include "links.h"
 
 namespace check_command {
 
 struct CheckOptions {
-  std::string dir;
+  std::vector<std::string> dirs;  // merged as the walk merges several
   int jobs = 16;
   int per_host = 2;
   int timeout_seconds = 20;
@@ -26,14 +28,14 @@ struct CheckOptions {
   std::string user_agent;
 };
 
-// Runs the check: reads the tree, fetches every distinct http: and https:
+// Runs the check: reads the trees through `walk`, fetches every distinct http: and https:
 // URL that the results file holds no young enough result for, appends each
 // new result to that file, and prints one line per shortcut (or the counts
 // per class) on standard output. `progress` draws a progress line (it may
 // do nothing); `say` writes a message to standard error. Returns the exit
 // status: 0 when the check ran, 1 for no network. Throws EInOutError for an
 // output error, and std::runtime_error when the HTTP library cannot start.
-int RunCheck(const CheckOptions& options, favorites::Disk& disk,
+int RunCheck(const CheckOptions& options, favorites::MergedWalk& walk,
              const std::function<void(const std::string&)>& progress,
              const std::function<void(const std::string&)>& say);
 

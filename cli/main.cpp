@@ -34,7 +34,7 @@ constexpr std::string_view kUsage =
     "       pindrel-cli [OPTION]... generate [--style=tree] DIR... FILE\n"
     "       pindrel-cli [OPTION]... export DIR... FILE\n"
     "       pindrel-cli [OPTION]... duplicates DIR...\n"
-    "       pindrel-cli [OPTION]... check DIR\n"
+    "       pindrel-cli [OPTION]... check DIR...\n"
     "       pindrel-cli open FILE\n";
 
 constexpr std::string_view kHelp =
@@ -46,7 +46,7 @@ constexpr std::string_view kHelp =
     "  export DIR... FILE     write a bookmarks file to FILE (\"-\": standard\n"
     "                         output); a top-level Links folder is the bar\n"
     "  duplicates DIR...      list the shortcuts that share a URL\n"
-    "  check DIR              check each web link; a line per shortcut: class,\n"
+    "  check DIR...           check each web link; a line per shortcut: class,\n"
     "                         status, URL, final URL, path\n"
     "  open FILE              open a shortcut's link in the browser; only web\n"
     "                         links (http, https, ftp, mailto) are opened\n"
@@ -571,9 +571,7 @@ int Run(std::vector<std::string> args) {
   } else {
     return UsageError("unknown command '" + command + "'");
   }
-  // A check takes one folder: a merged tree has no single path to report.
-  if (operands.size() < fewest ||
-      ((command == "open" || command == "check") && operands.size() > fewest)) {
+  if (operands.size() < fewest || (command == "open" && operands.size() > fewest)) {
     return UsageError("wrong number of arguments for '" + command + "'");
   }
   if (options.check_only && command != "check") {
@@ -651,10 +649,10 @@ int Run(std::vector<std::string> args) {
     }
     if (command == "check") {
       check_command::CheckOptions check = options.check;
-      check.dir = roots[0];
+      check.dirs = roots;
       check.user_agent = "Pindrel/" PINDREL_VERSION " (link check)";
       const int status = check_command::RunCheck(
-          check, disk, [&](const std::string& line) { progress.Show(line); },
+          check, walk, [&](const std::string& line) { progress.Show(line); },
           [&](const std::string& text) {
             progress.Erase();
             Say(text);

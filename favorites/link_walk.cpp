@@ -1,7 +1,5 @@
 #include "link_walk.h"
 
-#include <algorithm>
-
 #include "scan_dir.h"
 
 namespace favorites {
@@ -9,37 +7,44 @@ namespace {
 
 class LinkVisitor : public TreeVisitor {
  public:
-  LinkVisitor(Disk& disk,
+  LinkVisitor(const std::vector<std::string>& roots, Disk& disk,
               const std::function<void(std::string_view, const std::string&)>& each)
-      : disk_(disk), each_(each) {}
+      : roots_(roots), disk_(disk), each_(each) {}
 
-  void Enter(std::string_view, const std::string& path) override {
-    // The root is entered first: its path is what every path starts with.
-    if (root_length_ == std::string::npos) root_length_ = path.size();
-  }
+  void Enter(std::string_view, const std::string&) override {}
 
   void Shortcut(std::string_view, const std::string& path) override {
     const std::string url = disk_.ReadShortcutURL(path);
-    std::string_view relative(path);
-    relative.remove_prefix(std::min(relative.size(), root_length_ + 1));
-    each_(relative, url);
+    each_(Relative(path), url);
   }
 
   void Leave() override {}
 
  private:
+  // `path` below the longest root it starts with, as "root/relative" does.
+  std::string_view Relative(std::string_view path) const {
+    size_t cut = 0;
+    for (const std::string& root : roots_) {
+      if (root.size() + 1 > cut && path.size() > root.size() &&
+          path.substr(0, root.size()) == root && path[root.size()] == '/') {
+        cut = root.size() + 1;
+      }
+    }
+    return path.substr(cut);
+  }
+
+  const std::vector<std::string>& roots_;
   Disk& disk_;
   const std::function<void(std::string_view, const std::string&)>& each_;
-  size_t root_length_ = std::string::npos;
 };
 
 }  // namespace
 
-void WalkLinks(const std::string& root, Disk& disk,
+void WalkLinks(const std::vector<std::string>& roots, MergedWalk& walk,
                const std::function<void(std::string_view relative,
                                         const std::string& url)>& each) {
-  LinkVisitor visitor(disk, each);
-  WalkTree("", root, disk, visitor);
+  LinkVisitor visitor(roots, walk.disk(), each);
+  walk.Run(roots, visitor);
 }
 
 }  // namespace favorites

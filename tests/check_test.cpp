@@ -217,6 +217,22 @@ TEST_F(Check, ResumeFetchesOnlyWhatTheResultsFileLacks) {
   EXPECT_EQ(server_.Stats().Total(), 20);
 }
 
+// Several backups are checked as one merged tree: a URL in both is fetched
+// once and listed once in their shared folder, each path below its own root.
+TEST_F(Check, SeveralFoldersAreCheckedAsOneTree) {
+  WriteFile(dir_ / "old/News/a.url", "[InternetShortcut]\r\nURL=" + server_.Url("/page/a") + "\r\n");
+  WriteFile(dir_ / "new/news/a again.url",
+            "[InternetShortcut]\r\nURL=" + server_.Url("/page/a") + "\r\n");
+  WriteFile(dir_ / "new/Gone.url", "[InternetShortcut]\r\nURL=" + server_.Url("/status/404") + "\r\n");
+  const Result r = RunCli({"check", dir_ / "old", dir_ / "new"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const auto lines = Lines(r.out);
+  ASSERT_EQ(lines.size(), 2u) << r.out;
+  EXPECT_EQ(lines.at("News/a.url")[0], "ok");
+  EXPECT_EQ(lines.at("Gone.url")[0], "gone");
+  EXPECT_EQ(server_.Stats().Total(), 2);
+}
+
 // The page and the bookmarks file with each --dead mode; keep, the default,
 // changes no byte.
 TEST_F(Check, GenerateAndExportRescueDeadLinks) {
@@ -311,7 +327,6 @@ TEST(CheckUsage, OptionsAreCheckedBeforeAnyRequest) {
       {{"generate", "--dead=archive", dir / "fav", "-"}, "needs --results"},
       {{"generate", "--dead=zap", "--results=r", dir / "fav", "-"}, "unknown --dead mode"},
       {{"scan", "--jobs=2", dir / "fav"}, "'check' only"},
-      {{"check", dir / "fav", "extra"}, "wrong number"},
   };
   for (const auto& c : kCases) {
     const Result r = RunCli(c.args);
