@@ -203,6 +203,10 @@ TEST_F(Handlers, MissingFolderOrEmptyBoxIsAnErrorBeforeAnythingIsTouched) {
        "error No output file given."},
       {"export with no file", [&] { form::RunExport("fav", "", output_, ctx_); },
        "error No output file given."},
+      {"tree page of a missing folder",
+       [&] { form::RunTreePage("nowhere", "t.html", output_, ctx_); }, kMissing},
+      {"tree page with no file", [&] { form::RunTreePage("fav", "", output_, ctx_); },
+       "error No output file given."},
   };
   for (const auto& c : kCases) {
     disk_.log.clear();

@@ -5,6 +5,7 @@
 
 #include "defaults.h"
 #include "in_out_error.h"
+#include "tree_page.h"
 #include "texts.h"
 
 namespace form {
@@ -114,10 +115,41 @@ std::string ExportedText(const favorites::ExportCounts& counts,
   return text;
 }
 
-std::string ExportFileBeside(const std::string& html_file_name) {
+void RunTreePage(const std::string& fav_dir, const std::string& file_name,
+                 favorites::OutputSystem& output, const ActionContext& ctx) {
+  if (file_name.empty()) throw std::runtime_error(std::string(kNoOutputFileMessage));
+  favorites::TreePageCounts counts;
+  {
+    BusyWhile busy(ctx.busy_cursor);
+    CheckFavDir(ctx.disk, fav_dir);
+    // The window's disk tells no read problems, so the counting walk may
+    // share it.
+    counts = favorites::WriteTreePage(fav_dir, file_name, ctx.disk, ctx.disk, output,
+                                      favorites::AnsiCodePage::Default());
+  }
+  ctx.messages.ShowInformation(TreePageText(counts.links, file_name));
+}
+
+std::string TreePageText(unsigned long links, const std::string& file_name) {
+  std::string text = "The tree page of ";
+  text += std::to_string(links);
+  text += links == 1 ? " link" : " links";
+  text += " is in '";
+  text += file_name;
+  text += "'.";
+  return text;
+}
+
+std::string FileBeside(const std::string& html_file_name, std::string_view name) {
   const size_t slash = html_file_name.find_last_of(kPathSeparators);
-  if (slash == std::string::npos) return std::string(kExportFileName);
-  return html_file_name.substr(0, slash + 1) + std::string(kExportFileName);
+  std::string path = slash == std::string::npos ? std::string()
+                                                 : html_file_name.substr(0, slash + 1);
+  path += name;
+  return path;
+}
+
+std::string ExportFileBeside(const std::string& html_file_name) {
+  return FileBeside(html_file_name, kExportFileName);
 }
 
 std::string AboutText() {

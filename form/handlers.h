@@ -98,8 +98,23 @@ void RunExport(const std::string& fav_dir, const std::string& file_name,
 std::string ExportedText(const favorites::ExportCounts& counts,
                          const std::string& file_name);
 
-// The name the export's save dialog starts with: kExportFileName in the
-// folder of `html_file_name` (alone when that has no folder).
+// The menu's tree page, once a file is chosen: the folder checked as for
+// Generate, then `fav_dir` written to `file_name` as the nested, searchable
+// page that `pindrel-cli generate --style=tree` writes, under the busy
+// cursor, then the information box TreePageText. Throws as RunGenerate
+// does, the file released.
+void RunTreePage(const std::string& fav_dir, const std::string& file_name,
+                 favorites::OutputSystem& output, const ActionContext& ctx);
+
+// What the tree page's information box says: how many links went into
+// which file.
+std::string TreePageText(unsigned long links, const std::string& file_name);
+
+// The name a save dialog starts with: `name` in the folder of
+// `html_file_name` (alone when that has no folder).
+std::string FileBeside(const std::string& html_file_name, std::string_view name);
+
+// Where the export's save dialog starts: kExportFileName beside the page.
 std::string ExportFileBeside(const std::string& html_file_name);
 
 // What the About box says: the program, its version, its licence and where

@@ -38,6 +38,7 @@ inline constexpr std::string_view kMemoName = "Listing";
 // The menu bar; "&" marks the letter that Alt takes.
 inline constexpr std::string_view kFileMenu = "&File";
 inline constexpr std::string_view kExportItem = "&Export bookmarks...";
+inline constexpr std::string_view kTreePageItem = "Generate &tree page...";
 inline constexpr std::string_view kOpenPageItem = "&Open page";
 inline constexpr std::string_view kExitItem = "E&xit";
 inline constexpr std::string_view kHelpMenu = "&Help";
@@ -49,6 +50,12 @@ inline constexpr std::string_view kExportFilterName = "Bookmarks files (*.html)"
 inline constexpr std::string_view kExportFilterPatterns = "*.html";
 inline constexpr std::string_view kExportDefaultExt = "html";
 inline constexpr std::string_view kExportFileName = "bookmarks.html";
+
+// The tree page's save dialog, likewise.
+inline constexpr std::string_view kTreePageFilterName = "HTML pages (*.html)";
+inline constexpr std::string_view kTreePageFilterPatterns = "*.html";
+inline constexpr std::string_view kTreePageDefaultExt = "html";
+inline constexpr std::string_view kTreePageFileName = "favorites.html";
 
 // The About box.
 inline constexpr std::string_view kAboutCaption = "About Pindrel";

@@ -82,6 +82,7 @@ class WindowFixture : public ::testing::Test {
   pindrel_testing::TempDir dir_;
   form::FakeSaveDialog* save_ = nullptr;
   form::FakeSaveDialog* export_ = nullptr;
+  form::FakeSaveDialog* tree_page_ = nullptr;
   form::FakeFolderBrowser* browse_ = nullptr;
   FakeMessages* messages_ = nullptr;
   pindrel_testing::HookedDisk* disk_ = nullptr;

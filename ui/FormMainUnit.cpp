@@ -177,6 +177,8 @@ TFormMain::TFormMain(Parts parts, QWidget* parent)
                                         : MakeFolderBrowser(this)),
       ExportDlg(parts.export_dialog ? std::move(parts.export_dialog)
                                     : MakeExportDialog(this)),
+      TreePageDlg(parts.tree_page_dialog ? std::move(parts.tree_page_dialog)
+                                         : MakeTreePageDialog(this)),
       HTMLOut(favorites::SystemOutput(), GenerateMode),
       disk_(parts.disk ? std::move(parts.disk) : favorites::MakeSystemDisk()) {
   // The pictures live in this static library's resources.
@@ -329,6 +331,7 @@ void TFormMain::BuildMenu() {
   MainMenu = new QMenuBar(this);
   QMenu* file = MainMenu->addMenu(Text(form::kFileMenu));
   MIExport = file->addAction(Text(form::kExportItem));
+  MITreePage = file->addAction(Text(form::kTreePageItem));
   MIOpenPage = file->addAction(Text(form::kOpenPageItem));
   file->addSeparator();
   MIExit = file->addAction(Text(form::kExitItem));
@@ -336,6 +339,8 @@ void TFormMain::BuildMenu() {
   MIAbout = help->addAction(Text(form::kAboutItem));
   connect(file, &QMenu::aboutToShow, this, [this] { Handle(&TFormMain::FileMenuPopup); });
   connect(MIExport, &QAction::triggered, this, [this] { Handle(&TFormMain::MIExportClick); });
+  connect(MITreePage, &QAction::triggered, this,
+          [this] { Handle(&TFormMain::MITreePageClick); });
   connect(MIOpenPage, &QAction::triggered, this,
           [this] { Handle(&TFormMain::MIOpenPageClick); });
   connect(MIExit, &QAction::triggered, this, &QWidget::close);
@@ -396,6 +401,17 @@ void TFormMain::MIExportClick() {
   NoListing no_listing;
   form::RunExport(FavDir, export_file_name_, favorites::SystemOutput(),
                   Actions(no_listing));
+}
+
+void TFormMain::MITreePageClick() {
+  TreePageDlg->FileName = tree_page_file_name_.empty()
+                              ? form::FileBeside(HTMLFileName, form::kTreePageFileName)
+                              : tree_page_file_name_;
+  if (!TreePageDlg->Execute()) return;
+  tree_page_file_name_ = TreePageDlg->FileName;
+  NoListing no_listing;
+  form::RunTreePage(FavDir, tree_page_file_name_, favorites::SystemOutput(),
+                    Actions(no_listing));
 }
 
 void TFormMain::FileMenuPopup() {

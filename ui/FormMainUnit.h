@@ -38,6 +38,7 @@ class TFormMain : public QWidget {
     std::unique_ptr<SaveDialog> save_dialog;
     std::unique_ptr<FolderBrowser> folder_browser;
     std::unique_ptr<SaveDialog> export_dialog;
+    std::unique_ptr<SaveDialog> tree_page_dialog;
     std::unique_ptr<favorites::Disk> disk;
     // The favorites folder to start with instead of the default (the
     // program's command-line argument), as bytes.
@@ -63,10 +64,12 @@ class TFormMain : public QWidget {
   // The menu bar above the controls, and its items.
   QMenuBar* MainMenu;
   QAction* MIExport;
+  QAction* MITreePage;
   QAction* MIOpenPage;
   QAction* MIExit;
   QAction* MIAbout;
   std::unique_ptr<SaveDialog> ExportDlg;
+  std::unique_ptr<SaveDialog> TreePageDlg;
 
  private:
   void FormCreate(const std::optional<std::string>& fav_dir);
@@ -77,6 +80,7 @@ class TFormMain : public QWidget {
   void BtnScanClick();
   void BtnGenerateClick();
   void MIExportClick();
+  void MITreePageClick();
   void MIOpenPageClick();
   void MIAboutClick();
   // Open page is there only while the page is.
@@ -94,7 +98,8 @@ class TFormMain : public QWidget {
   bool GenerateMode = false;
   std::string FavDir;
   std::string HTMLFileName;
-  std::string export_file_name_;  // the last one chosen, or "" for none yet
+  std::string export_file_name_;     // the last one chosen, or "" for none yet
+  std::string tree_page_file_name_;  // likewise
 
   std::unique_ptr<favorites::Disk> disk_;
   AppMessages messages_{this};

@@ -115,15 +115,18 @@ class Window : public ::testing::Test {
     auto save = std::make_unique<FakeSaveDialog>();
     auto browse = std::make_unique<FakeFolderBrowser>();
     auto export_dialog = std::make_unique<FakeSaveDialog>();
+    auto tree_page_dialog = std::make_unique<FakeSaveDialog>();
     auto disk = std::make_unique<HookedDisk>();
     save_ = save.get();
     browse_ = browse.get();
     export_ = export_dialog.get();
+    tree_page_ = tree_page_dialog.get();
     disk_ = disk.get();
     TFormMain::Parts parts;
     parts.save_dialog = std::move(save);
     parts.folder_browser = std::move(browse);
     parts.export_dialog = std::move(export_dialog);
+    parts.tree_page_dialog = std::move(tree_page_dialog);
     parts.disk = std::move(disk);
     parts.fav_dir = std::move(fav_dir);
     form_ = std::make_unique<TFormMain>(std::move(parts));
@@ -158,6 +161,7 @@ class Window : public ::testing::Test {
   FakeSaveDialog* save_ = nullptr;
   FakeFolderBrowser* browse_ = nullptr;
   FakeSaveDialog* export_ = nullptr;
+  FakeSaveDialog* tree_page_ = nullptr;
   HookedDisk* disk_ = nullptr;
   std::unique_ptr<TFormMain> form_;
 };
@@ -388,6 +392,27 @@ TEST_F(Window, MenuExportWritesWhatTheCommandLineWrites) {
   EXPECT_EQ(export_->seen.back(), dir_ / "bookmarks.html");
 }
 
+// The menu's tree page is what `pindrel-cli generate --style=tree` writes.
+TEST_F(Window, MenuTreePageWritesWhatTheCommandLineWrites) {
+  const std::string tree = MakeTree();
+  SetText(form_->EDir, tree);
+  SetText(form_->EHTMLFile, dir_ / "page.htm");
+  tree_page_->confirm = true;
+  tree_page_->chosen = dir_ / "tree.html";
+  {
+    BoxWatcher watcher;
+    form_->MITreePage->trigger();
+    ASSERT_EQ(watcher.boxes.size(), 1u);
+    EXPECT_EQ(watcher.boxes[0].text.toStdString(),
+              "The tree page of 2 links is in '" + dir_ / "tree.html" + "'.");
+  }
+  EXPECT_EQ(tree_page_->seen, (Lines{dir_ / "favorites.html"}));
+  const pindrel_testing::ProcessResult cli = pindrel_testing::RunProcess(
+      {PINDREL_CLI, "generate", "--style=tree", tree, dir_ / "cli.html"});
+  ASSERT_EQ(cli.exit_code, 0) << cli.err;
+  EXPECT_EQ(ReadFile(dir_ / "tree.html"), ReadFile(dir_ / "cli.html"));
+}
+
 // Open page is there only while the page is, and hands the page to the
 // desktop's browser.
 class UrlRecorder : public QObject {
@@ -424,7 +449,8 @@ TEST_F(Window, AboutAndExitAreInTheMenuWithTheirAccessKeys) {
   EXPECT_EQ(menus[1]->text(), "&Help");
   QStringList items;
   for (const QAction* a : menus[0]->menu()->actions()) items << a->text();
-  EXPECT_EQ(items, (QStringList{"&Export bookmarks...", "&Open page", "", "E&xit"}));
+  EXPECT_EQ(items, (QStringList{"&Export bookmarks...", "Generate &tree page...", "&Open page",
+                                "", "E&xit"}));
   // Alt+F opens the File menu from anywhere in the window, an edit box too.
   form_->EDir->setFocus();
   QTest::keyClick(form_->EDir, Qt::Key_F, Qt::AltModifier);

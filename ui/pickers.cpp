@@ -50,6 +50,9 @@ struct FileType {
   std::string_view name;
   std::string_view patterns;
   std::string_view default_ext;
+  // The page's dialog replaces a file without asking, as Generate always
+  // has; a file the menu writes at once asks first.
+  bool ask_before_replacing;
 };
 
 class QtSaveDialog : public SaveDialog {
@@ -71,7 +74,7 @@ class QtSaveDialog : public SaveDialog {
     patterns.replace(';', ' ');
     dialog.setNameFilter(Text(type_.name) + " (" + patterns + ")");
     dialog.setDefaultSuffix(Text(type_.default_ext));
-    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !type_.ask_before_replacing);
     const QString name = Shown(FileName);
     const QFileInfo info(name);
     dialog.setDirectory(name.contains('/') ? info.absolutePath() : QDir::homePath());
@@ -124,13 +127,19 @@ std::string WithFinalSlash(std::string folder) {
 std::unique_ptr<SaveDialog> MakeSaveDialog(QWidget* owner) {
   return std::make_unique<QtSaveDialog>(
       owner, FileType{form::kSaveFilterName, form::kSaveFilterPatterns,
-                      form::kSaveDefaultExt});
+                      form::kSaveDefaultExt, false});
 }
 
 std::unique_ptr<SaveDialog> MakeExportDialog(QWidget* owner) {
   return std::make_unique<QtSaveDialog>(
       owner, FileType{form::kExportFilterName, form::kExportFilterPatterns,
-                      form::kExportDefaultExt});
+                      form::kExportDefaultExt, true});
+}
+
+std::unique_ptr<SaveDialog> MakeTreePageDialog(QWidget* owner) {
+  return std::make_unique<QtSaveDialog>(
+      owner, FileType{form::kTreePageFilterName, form::kTreePageFilterPatterns,
+                      form::kTreePageDefaultExt, true});
 }
 
 std::unique_ptr<FolderBrowser> MakeFolderBrowser(QWidget* owner) {

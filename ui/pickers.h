@@ -22,8 +22,11 @@ using form::SaveDialog;
 //    "Select source favorites directory:".
 std::unique_ptr<SaveDialog> MakeSaveDialog(QWidget* owner);
 // The bookmarks file's save dialog: as the page's, with the one file type
-// "Bookmarks files (*.html)" and ".html" added to a bare name.
+// "Bookmarks files (*.html)" and ".html" added to a bare name, and a
+// question before an existing file is replaced, as the export writes at
+// once. The tree page's likewise, for "HTML pages (*.html)".
 std::unique_ptr<SaveDialog> MakeExportDialog(QWidget* owner);
+std::unique_ptr<SaveDialog> MakeTreePageDialog(QWidget* owner);
 std::unique_ptr<FolderBrowser> MakeFolderBrowser(QWidget* owner);
 
 // The browser's result for a chosen folder: `folder` with one final "/".

@@ -194,6 +194,7 @@ TFormMain::TFormMain(Parts parts)
     : SaveDlg(std::move(parts.save_dialog)),
       BrowseDirDlg(std::move(parts.folder_browser)),
       ExportDlg(std::move(parts.export_dialog)),
+      TreePageDlg(std::move(parts.tree_page_dialog)),
       HTMLOut(favorites::SystemOutput(), GenerateMode),
       ends_program_(parts.ends_program),
       disk_(parts.disk ? std::move(parts.disk) : favorites::MakeSystemDisk()),
@@ -216,6 +217,7 @@ TFormMain::TFormMain(Parts parts)
   if (!SaveDlg) SaveDlg = MakeSaveDialog(handle_);
   if (!BrowseDirDlg) BrowseDirDlg = MakeFolderBrowser(handle_);
   if (!ExportDlg) ExportDlg = MakeExportDialog(handle_);
+  if (!TreePageDlg) TreePageDlg = MakeTreePageDialog(handle_);
   if (!messages_) messages_ = std::make_unique<AppMessages>(handle_);
   if (!open_page_) {
     open_page_ = [this](const std::string& path) { OpenDocument(handle_, path); };
@@ -262,6 +264,7 @@ HMENU TFormMain::BuildMenu(HMENU* file_menu, HMENU* help_menu) {
     made = made && AppendMenuW(menu, flags, id, text.empty() ? nullptr : Text(text).c_str());
   };
   item(*file_menu, MF_STRING, IDM_EXPORT, form::kExportItem);
+  item(*file_menu, MF_STRING, IDM_TREE_PAGE, form::kTreePageItem);
   item(*file_menu, MF_STRING, IDM_OPEN_PAGE, form::kOpenPageItem);
   item(*file_menu, MF_SEPARATOR, 0, "");
   item(*file_menu, MF_STRING, IDM_EXIT, form::kExitItem);
@@ -584,6 +587,9 @@ void TFormMain::OnCommand(int id, int code) {
     case IDM_EXPORT:
       Handle(&TFormMain::ExportBookmarksClick);
       break;
+    case IDM_TREE_PAGE:
+      Handle(&TFormMain::TreePageClick);
+      break;
     case IDM_OPEN_PAGE:
       Handle(&TFormMain::OpenPageClick);
       break;
@@ -653,6 +659,14 @@ void TFormMain::ExportBookmarksClick() {
   if (!ExportDlg->Execute()) return;
   MemoLines lines(Memo);  // untouched: the export writes a file only
   form::RunExport(FavDir, ExportDlg->FileName, favorites::SystemOutput(), Actions(lines));
+}
+
+void TFormMain::TreePageClick() {
+  form::CheckFavDir(*disk_, FavDir);
+  TreePageDlg->FileName = form::FileBeside(HTMLFileName, form::kTreePageFileName);
+  if (!TreePageDlg->Execute()) return;
+  MemoLines lines(Memo);  // untouched: the tree page is a file only
+  form::RunTreePage(FavDir, TreePageDlg->FileName, favorites::SystemOutput(), Actions(lines));
 }
 
 void TFormMain::OpenPageClick() { open_page_(HTMLFileName); }

@@ -35,6 +35,7 @@ class TFormMain {
   struct Parts {
     std::unique_ptr<form::SaveDialog> save_dialog;
     std::unique_ptr<form::SaveDialog> export_dialog;  // the bookmarks file's
+    std::unique_ptr<form::SaveDialog> tree_page_dialog;  // the tree page's
     std::unique_ptr<form::FolderBrowser> folder_browser;
     std::unique_ptr<form::MessageDisplay> messages;
     std::unique_ptr<favorites::Disk> disk;
@@ -83,6 +84,7 @@ class TFormMain {
   HMENU FileMenu = nullptr;
   HMENU HelpMenu = nullptr;
   std::unique_ptr<form::SaveDialog> ExportDlg;
+  std::unique_ptr<form::SaveDialog> TreePageDlg;
 
   // The tooltip control that shows the four hints.
   HWND Hints() const { return hints_; }
@@ -98,6 +100,7 @@ class TFormMain {
   void BtnScanClick();
   void BtnGenerateClick();
   void ExportBookmarksClick();
+  void TreePageClick();
   void OpenPageClick();
   void ExitClick();
   void AboutClick();

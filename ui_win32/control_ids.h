@@ -24,6 +24,7 @@
 #define IDM_OPEN_PAGE 302
 #define IDM_EXIT 303
 #define IDM_ABOUT 304
+#define IDM_TREE_PAGE 305
 
 // Resources.
 #define IDI_PINDREL 1

@@ -62,8 +62,8 @@ TEST_F(Menu, BarHoldsFileAndHelpAboveAClientAreaOfTheSameSize) {
   EXPECT_EQ(Items(bar), (Lines{"&File", "&Help"}));
   EXPECT_EQ(GetSubMenu(bar, 0), form_->FileMenu);
   EXPECT_EQ(GetSubMenu(bar, 1), form_->HelpMenu);
-  EXPECT_EQ(Items(form_->FileMenu),
-            (Lines{"&Export bookmarks...", "&Open page", "-", "E&xit"}));
+  EXPECT_EQ(Items(form_->FileMenu), (Lines{"&Export bookmarks...", "Generate &tree page...",
+                                           "&Open page", "-", "E&xit"}));
   EXPECT_EQ(Items(form_->HelpMenu), (Lines{"&About Pindrel"}));
   // The client area keeps its size; the window grows by the bar.
   const RECT client = win32_test::ClientRect(form_->Handle());
@@ -146,6 +146,25 @@ TEST_F(Menu, ExportWritesWhatTheCommandLineWrites) {
   EXPECT_EQ(messages_->boxes[0].kind, "information");
   EXPECT_EQ(messages_->boxes[0].text, form::ExportedText({4, 1}, chosen));
   EXPECT_EQ(MemoText(), "");  // the export lists nothing
+}
+
+// The tree page is what `pindrel-cli.exe generate --style=tree` writes.
+TEST_F(Menu, TreePageWritesWhatTheCommandLineWrites) {
+  const std::string tree = MakeTree();
+  WriteFile(tree + "/Links/Deep/\xCE\xA9mega.url", ShortcutText("https://omega.example/"));
+  SetText(form_->EDir, tree);
+  SetText(form_->EHTMLFile, dir_ / "page.htm");
+  const std::string chosen = dir_ / "tree.html";
+  tree_page_->confirm = true;
+  tree_page_->chosen = chosen;
+  Choose(IDM_TREE_PAGE);
+  EXPECT_EQ(tree_page_->seen, (Lines{form::FileBeside(dir_ / "page.htm", "favorites.html")}));
+  const pindrel_testing::ProcessResult cli = pindrel_testing::RunCli(
+      {"generate", "--style=tree", tree, dir_ / "cli.html"});
+  ASSERT_EQ(cli.exit_code, 0) << cli.err;
+  EXPECT_EQ(ReadFile(chosen), ReadFile(dir_ / "cli.html"));
+  ASSERT_EQ(messages_->boxes.size(), 1u);
+  EXPECT_EQ(messages_->boxes[0].text, form::TreePageText(3, chosen));
 }
 
 TEST_F(Menu, ExportOfAFolderThatCannotBeReadWritesNothing) {

@@ -34,6 +34,9 @@ constexpr SaveKind kPageKind = {form::kSaveFilterName, form::kSaveFilterPatterns
                                 form::kSaveDefaultExt, false};
 constexpr SaveKind kExportKind = {form::kExportFilterName, form::kExportFilterPatterns,
                                   form::kExportDefaultExt, true};
+constexpr SaveKind kTreePageKind = {form::kTreePageFilterName,
+                                    form::kTreePageFilterPatterns,
+                                    form::kTreePageDefaultExt, true};
 
 class Win32SaveDialog : public form::SaveDialog {
  public:
@@ -206,6 +209,10 @@ std::unique_ptr<form::SaveDialog> MakeSaveDialog(HWND owner) {
 
 std::unique_ptr<form::SaveDialog> MakeExportDialog(HWND owner) {
   return std::make_unique<Win32SaveDialog>(owner, kExportKind);
+}
+
+std::unique_ptr<form::SaveDialog> MakeTreePageDialog(HWND owner) {
+  return std::make_unique<Win32SaveDialog>(owner, kTreePageKind);
 }
 
 std::unique_ptr<form::FolderBrowser> MakeFolderBrowser(HWND owner) {

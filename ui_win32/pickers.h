@@ -25,6 +25,8 @@
 //    asks before it replaces an existing file, as the export writes at once.
 std::unique_ptr<form::SaveDialog> MakeSaveDialog(HWND owner);
 std::unique_ptr<form::SaveDialog> MakeExportDialog(HWND owner);
+// The tree page's: as the export's, for "HTML pages (*.html)".
+std::unique_ptr<form::SaveDialog> MakeTreePageDialog(HWND owner);
 std::unique_ptr<form::FolderBrowser> MakeFolderBrowser(HWND owner);
 
 // The browser's result for a chosen folder: `folder` with one final "\"

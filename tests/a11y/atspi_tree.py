@@ -88,7 +88,8 @@ def check(app, listing):
     scan = one("push button", "Scan")
     one("push button", "Generate")
     memo = one("text", "Listing")
-    for item in ("File", "Export bookmarks...", "Open page", "Exit", "Help",
+    for item in ("File", "Export bookmarks...", "Generate tree page...",
+                 "Open page", "Exit", "Help",
                  "About Pindrel"):
         one("menu item", item)
     for _, role, name, _ in nodes:
