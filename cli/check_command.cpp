@@ -5,6 +5,7 @@
 
 #include "append_file.h"
 #include "check_results.h"
+#include "console.h"
 #include "http_client.h"
 #include "in_out_error.h"
 #include "link_walk.h"
@@ -67,7 +68,9 @@ void AppendField(std::string_view text, std::string* line) {
 }  // namespace
 
 int RunCheck(const CheckOptions& options, favorites::MergedWalk& walk,
+             favorites::MergedWalk& quiet_walk,
              const std::function<void(const std::string&)>& progress,
+             const std::function<void()>& progress_ends,
              const std::function<void(const std::string&)>& say) {
   favorites::CheckSettings settings;
   settings.jobs = options.jobs;
@@ -111,12 +114,16 @@ int RunCheck(const CheckOptions& options, favorites::MergedWalk& walk,
     return 1;
   }
 
+  // The output may share a terminal with the progress line: the line goes
+  // for good, and the second walk, quiet, neither draws it nor tells again
+  // what cannot be read.
+  progress_ends();
   favorites::TextFile out(favorites::SystemOutput(), {64 * 1024, "\n"});
   out.Rewrite("");
   std::vector<unsigned long> counts(favorites::kLinkClassCount, 0);
   std::string line;
   const LinkResult skipped;
-  favorites::WalkLinks(options.dirs, walk, [&](std::string_view relative,
+  favorites::WalkLinks(options.dirs, quiet_walk, [&](std::string_view relative,
                                              const std::string& url) {
     const LinkResult* r = check.Find(url);
     if (r == nullptr) r = &skipped;
@@ -134,7 +141,7 @@ int RunCheck(const CheckOptions& options, favorites::MergedWalk& walk,
       AppendField(r->final_url, &line);
     }
     line.push_back('\t');
-    AppendField(relative, &line);
+    AppendField(console::ShownPath(std::string(relative)), &line);
     out.WriteLine(line);
   });
   if (options.summary) {

@@ -28,15 +28,20 @@ struct CheckOptions {
   std::string user_agent;
 };
 
-// Runs the check: reads the trees through `walk`, fetches every distinct http: and https:
-// URL that the results file holds no young enough result for, appends each
-// new result to that file, and prints one line per shortcut (or the counts
-// per class) on standard output. `progress` draws a progress line (it may
-// do nothing); `say` writes a message to standard error. Returns the exit
+// Runs the check: reads the trees through `walk`, fetches every distinct
+// http: and https: URL that the results file holds no young enough result
+// for, appends each new result to that file, and then prints one line per
+// shortcut (or the counts per class) on standard output, reading the trees
+// again through `quiet_walk` (the same options over a disk that reports no
+// read problems). `progress` draws a progress line (it may do nothing),
+// which `progress_ends` takes away for good before the output starts; `say`
+// writes a message to standard error. Returns the exit
 // status: 0 when the check ran, 1 for no network. Throws EInOutError for an
 // output error, and std::runtime_error when the HTTP library cannot start.
 int RunCheck(const CheckOptions& options, favorites::MergedWalk& walk,
+             favorites::MergedWalk& quiet_walk,
              const std::function<void(const std::string&)>& progress,
+             const std::function<void()>& progress_ends,
              const std::function<void(const std::string&)>& say);
 
 // The dead-link decision of generate and export: the classes of the results

@@ -91,6 +91,8 @@ void SetInterruptText(std::string_view text) {
 
 std::string ShownPath(const std::string& path) { return path; }
 
+bool IsPathSeparator(char c) { return c == '/'; }
+
 bool IsClosedPipe(int code) {
   return code == favorites::WindowsErrorFromErrno(EPIPE);
 }

@@ -149,6 +149,12 @@ class Progress {
     shown_ = false;
   }
 
+  // Erases the line and draws it no more.
+  void Stop() {
+    Erase();
+    enabled_ = false;
+  }
+
  private:
   static constexpr long long kIntervalMs = 100;
 
@@ -168,16 +174,14 @@ class Problems : public favorites::ReadProblems,
     progress_.Erase();
     Say("pindrel-cli: cannot read " + Quoted(path) + ": " + reason + "\n");
     any_ = true;
-    told_since_read_ = true;
+    told_.push_back(path);
   }
 
-  // Called as each shortcut is read, before what its reading tells.
-  void ReadStarts() { told_since_read_ = false; }
-
   // A shortcut without a URL is not an error of the run. One that could not
-  // be read has been named for that already.
+  // be read has been named for that already: the merged walk may read a
+  // whole folder before it hands its links on, so that is told by the path.
   void Skipped(const std::string& path) override {
-    if (told_since_read_) return;
+    if (WasTold(console::ShownPath(path))) return;
     progress_.Erase();
     Say("pindrel-cli: skipped " + Quoted(path) + ": no URL\n");
   }
@@ -185,17 +189,29 @@ class Problems : public favorites::ReadProblems,
   bool any() const { return any_; }
 
  private:
+  // The disk shows a path whole (on Windows, from the drive on), where the
+  // walk may hold it relative to where the program runs.
+  bool WasTold(const std::string& shown) const {
+    for (const std::string& told : told_) {
+      if (told == shown) return true;
+      if (told.size() > shown.size() && told.ends_with(shown) &&
+          console::IsPathSeparator(told[told.size() - shown.size() - 1])) {
+        return true;
+      }
+    }
+    return false;
+  }
+
   Progress& progress_;
   bool any_ = false;
-  bool told_since_read_ = false;
+  std::vector<std::string> told_;  // as the disk showed them; few
 };
 
-// Counts folders entered and shortcuts read, for the progress line, and
-// marks where each shortcut's reading starts.
+// Counts folders entered and shortcuts read, for the progress line.
 class CountingDisk : public favorites::Disk {
  public:
-  CountingDisk(favorites::Disk& disk, Progress& progress, Problems& problems)
-      : disk_(disk), progress_(progress), problems_(problems) {}
+  CountingDisk(favorites::Disk& disk, Progress& progress)
+      : disk_(disk), progress_(progress) {}
 
   std::unique_ptr<favorites::DirSearch> Search(const std::string& pattern,
                                                int attrs) override {
@@ -207,7 +223,6 @@ class CountingDisk : public favorites::Disk {
   std::string ReadShortcutURL(const std::string& path) override {
     ++shortcuts_;
     progress_.Update(folders_, shortcuts_);
-    problems_.ReadStarts();
     return disk_.ReadShortcutURL(path);
   }
 
@@ -215,7 +230,6 @@ class CountingDisk : public favorites::Disk {
                            favorites::FileTimes* times) override {
     ++shortcuts_;
     progress_.Update(folders_, shortcuts_);
-    problems_.ReadStarts();
     return disk_.ReadShortcut(path, times);
   }
 
@@ -241,7 +255,6 @@ class CountingDisk : public favorites::Disk {
  private:
   favorites::Disk& disk_;
   Progress& progress_;
-  Problems& problems_;
   unsigned long folders_ = 0;
   unsigned long shortcuts_ = 0;
 };
@@ -631,7 +644,7 @@ int Run(std::vector<std::string> args) {
       return 1;
     }
   }
-  CountingDisk disk(*system_disk, progress, problems);
+  CountingDisk disk(*system_disk, progress);
   try {
     // The default code page comes from the C library, which may lack it.
     std::optional<favorites::AnsiCodePage> chosen;
@@ -651,8 +664,12 @@ int Run(std::vector<std::string> args) {
       check_command::CheckOptions check = options.check;
       check.dirs = roots;
       check.user_agent = "Pindrel/" PINDREL_VERSION " (link check)";
+      // The output's walk tells nothing again and draws no progress.
+      std::unique_ptr<favorites::Disk> quiet_disk = favorites::MakeSystemDisk();
+      favorites::MergedWalk quiet_walk(*quiet_disk, links);
       const int status = check_command::RunCheck(
-          check, walk, [&](const std::string& line) { progress.Show(line); },
+          check, walk, quiet_walk, [&](const std::string& line) { progress.Show(line); },
+          [&] { progress.Stop(); },
           [&](const std::string& text) {
             progress.Erase();
             Say(text);

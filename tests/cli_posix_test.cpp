@@ -188,6 +188,8 @@ TEST(Cli, UnreadableInputIsNamedAndTheRestIsListed) {
   const std::string program = dir / "pindrel-cli";
   WriteFile(program, ReadFile(PINDREL_CLI));
   ASSERT_EQ(chmod(program.c_str(), 0755), 0);
+  pindrel_testing::MakeDirs(dir / "other");
+  ASSERT_EQ(chmod((dir / "other").c_str(), 0755), 0);
   const std::string page = dir / "out";
   pindrel_testing::MakeDirs(page);
   ASSERT_EQ(chmod(page.c_str(), 0777), 0);
@@ -217,12 +219,22 @@ TEST(Cli, UnreadableInputIsNamedAndTheRestIsListed) {
                                Stdout::kCapture, Child{"", 0, program});
     if (tree.exit_code != 1 || tree.err != want_err) return 17;
     if (ReadFile(page + "/t.html").find("</html>\n") == std::string::npos) return 18;
+    // Merged with another folder, whose walk reads a folder's links first.
+    const Result merged = RunCli({"export", fav, dir / "other", page + "/b2.html"},
+                                 Stdout::kCapture, Child{"", 0, program});
+    if (merged.err != want_err + "pindrel-cli: skipped '" + fav + "/nourl.url': no URL\n") {
+      return 19;
+    }
+    // The check walks twice too.
+    const Result check = RunCli({"check", fav}, Stdout::kCapture, Child{"", 0, program});
+    if (check.err != want_err) return 20;
     return 0;
   });
   ASSERT_NE(status, pindrel_testing::kCouldNotDropPrivileges);
   EXPECT_EQ(status, 0) << "10 scan status, 11 its messages, 12 its listing, "
                           "13 generate, 14 the page, 15 export, 16 its messages, "
-                          "17 the tree page's status and messages, 18 the tree page";
+                          "17 the tree page's status and messages, 18 the tree page, "
+                          "19 a merged export's messages, 20 the check's";
 }
 
 // What a run showed on a terminal that held its standard error.
