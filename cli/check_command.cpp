@@ -1,6 +1,7 @@
 #include "check_command.h"
 
 #include <chrono>
+#include <stdexcept>
 #include <unordered_map>
 
 #include "append_file.h"
@@ -158,8 +159,19 @@ int RunCheck(const CheckOptions& options, favorites::MergedWalk& walk,
 std::unique_ptr<favorites::DeadLinks> LoadDeadLinks(
     favorites::DeadMode mode, favorites::LinkClassSet dead_classes,
     const std::string& results_file) {
+  // A check makes the file; here it must be there, or a mistyped name
+  // would leave every link as it is without a word.
+  std::string bytes, reason;
+  if (favorites::ReadWholeFile(results_file, &bytes, &reason) != favorites::ReadStatus::kRead) {
+    throw favorites::EInOutError(favorites::kCodeFileNotOpen, "read", results_file, reason);
+  }
+  const auto results = favorites::ParseResults(bytes);
+  if (results.empty() && bytes.rfind(favorites::kResultsHeader, 0) != 0) {
+    throw std::runtime_error("'" + results_file +
+                             "' holds no results of 'pindrel-cli check'");
+  }
   std::unordered_map<std::string, LinkClass> classes;
-  for (auto& [url, stored] : favorites::ReadResults(results_file)) {
+  for (const auto& [url, stored] : results) {
     classes.emplace(url, stored.result.link_class);
   }
   return std::make_unique<favorites::DeadLinks>(mode, dead_classes, std::move(classes));

@@ -45,7 +45,9 @@ int RunCheck(const CheckOptions& options, favorites::MergedWalk& walk,
              const std::function<void(const std::string&)>& say);
 
 // The dead-link decision of generate and export: the classes of the results
-// file `results_file`. Throws EInOutError when it cannot be read.
+// file `results_file`. Throws EInOutError when it is missing or cannot be
+// read, and std::runtime_error when it holds no result and does not begin
+// as a check begins its file.
 std::unique_ptr<favorites::DeadLinks> LoadDeadLinks(
     favorites::DeadMode mode, favorites::LinkClassSet dead_classes,
     const std::string& results_file);

@@ -12,8 +12,8 @@ namespace favorites {
 enum class ReadStatus { kRead, kMissing, kFailed };
 
 // Reads the file at `path` whole into `*bytes`. kMissing when there is no
-// such file (`*bytes` empty then); kFailed with the system's reason in
-// `*reason` when it cannot be read.
+// such file (`*bytes` empty then), kFailed when it cannot be read; both
+// with the system's reason in `*reason`.
 ReadStatus ReadWholeFile(const std::string& path, std::string* bytes,
                          std::string* reason);
 

@@ -24,8 +24,8 @@ ReadStatus ReadWholeFile(const std::string& path, std::string* bytes,
   bytes->clear();
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
-    if (errno == ENOENT) return ReadStatus::kMissing;
     *reason = std::strerror(errno);
+    if (errno == ENOENT) return ReadStatus::kMissing;
     return ReadStatus::kFailed;
   }
   char block[64 * 1024];

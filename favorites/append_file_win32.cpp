@@ -19,8 +19,8 @@ ReadStatus ReadWholeFile(const std::string& path, std::string* bytes,
                          nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
-    if (error == ERROR_FILE_NOT_FOUND) return ReadStatus::kMissing;
     *reason = SystemMessage(error);
+    if (error == ERROR_FILE_NOT_FOUND) return ReadStatus::kMissing;
     return ReadStatus::kFailed;
   }
   char block[64 * 1024];

@@ -117,7 +117,7 @@ std::unordered_map<std::string, StoredResult> ReadResults(const std::string& pat
 ResultsLog::ResultsLog(const std::string& path, std::string_view existing)
     : path_(path),
       lead_(existing.empty()             ? kResultsHeader
-            : existing.back() != '\n'   ? std::string_view("\n")
+            : existing.back() != '\n'   ? kCutLineEnd
                                         : std::string_view()) {}
 
 void ResultsLog::Append(std::string_view url, const LinkResult& result,

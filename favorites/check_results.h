@@ -9,8 +9,8 @@
 // "-"; FINAL-URL where redirects led or "-". In the URLs "\" is written
 // "\\", a tab "\t", a CR "\r" and an LF "\n". A line counts only when it is
 // whole, with its LF, and has these five fields: a line cut short by a
-// crash is ignored, and a writer that finds one at the end starts on a
-// line of its own. Where a URL has several lines, the last one counts.
+// crash is ignored, and a writer that finds one at the end closes it with
+// "#\" (see kCutLineEnd) and starts on a line of its own. Where a URL has several lines, the last one counts.
 #ifndef PINDREL_FAVORITES_CHECK_RESULTS_H_
 #define PINDREL_FAVORITES_CHECK_RESULTS_H_
 
@@ -31,6 +31,13 @@ struct StoredResult {
 
 inline constexpr std::string_view kResultsHeader =
     "# pindrel-cli check results: time, class, status, URL, final URL\n";
+
+// What a writer puts after a line that a crash cut short, before its own
+// first line: "#" and a lone "\", so that the cut line, whole now, can never
+// read as a record. Where the cut fell inside the final URL, that field now
+// ends in an escape that is cut or unknown; anywhere else the line lacks a
+// field.
+inline constexpr std::string_view kCutLineEnd = "#\\\n";
 
 // One result as a line of the file, with its LF.
 std::string FormatResultLine(std::string_view url, const LinkResult& result,

@@ -94,7 +94,26 @@ TEST(ResultsLog, StartsWithTheHeaderGoesOnAfterACutLineAndWritesOnlyWhenTold) {
   const auto results = ParseResults(ReadFile(path));
   EXPECT_EQ(results.size(), 2u);
   EXPECT_EQ(results.at("http://b/").result.status, 410);
-  EXPECT_EQ(ReadFile(path), std::string(kResultsHeader) + a + "2026-12-15T19:5\n" + b);
+  EXPECT_EQ(ReadFile(path), std::string(kResultsHeader) + a + "2026-12-15T19:5#\\\n" + b);
+}
+
+// Wherever a crash cut a line, a run that goes on never reads the rest of it
+// as a result: not a URL cut short, nor a final URL cut inside an escape.
+TEST(ResultsLog, ALineCutAnywhereNeverReadsAsAResultOnceClosed) {
+  TempDir dir;
+  const std::string path = dir / "results";
+  const std::string cut =
+      FormatResultLine("http://c/x", {LinkClass::kMoved, 301, "http://c/a\\b\tc"}, kTime);
+  for (size_t keep = 1; keep < cut.size(); ++keep) {
+    WriteFile(path, std::string(kResultsHeader) + cut.substr(0, keep));
+    {
+      ResultsLog log(path, ReadFile(path));
+      log.Append("http://d/", {LinkClass::kOk, 200, ""}, kTime);
+    }
+    const auto results = ParseResults(ReadFile(path));
+    EXPECT_EQ(results.size(), 1u) << keep << ": " << cut.substr(0, keep);
+    EXPECT_EQ(results.count("http://d/"), 1u) << keep;
+  }
 }
 
 TEST(ResultsLog, AFileThatCannotBeOpenedIsAnOutputError) {

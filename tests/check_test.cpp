@@ -336,4 +336,33 @@ TEST(CheckUsage, OptionsAreCheckedBeforeAnyRequest) {
   }
 }
 
+// A results file that is not there, or holds no result, leaves no page or
+// bookmarks file as if every link had been checked alive.
+TEST(CheckUsage, AResultsFileThatIsNoneIsAnError) {
+  TempDir dir;
+  WriteFile(dir / "fav/a.url", "[InternetShortcut]\r\nURL=http://127.0.0.1:9/\r\n");
+  WriteFile(dir / "bookmarks.html", "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n");
+  WriteFile(dir / "none", std::string(favorites::kResultsHeader));
+  const struct {
+    std::string results;
+    const char* err_has;
+  } kCases[] = {
+      {dir / "typo", "cannot read '"},
+      {dir / "bookmarks.html", "holds no results of 'pindrel-cli check'"},
+  };
+  for (const auto& c : kCases) {
+    for (const char* command : {"generate", "export"}) {
+      const Result r = RunCli({command, "--results=" + c.results, "--dead=drop", dir / "fav",
+                               dir / "out.html"});
+      EXPECT_EQ(r.exit_code, 1) << command << " " << c.results;
+      EXPECT_NE(r.err.find(c.err_has), std::string::npos) << r.err;
+      EXPECT_FALSE(pindrel_testing::Exists(dir / "out.html")) << command;
+    }
+  }
+  // A file that begins as a check begins its own counts, even without a result.
+  EXPECT_EQ(RunCli({"generate", "--results=" + dir / "none", "--dead=drop", dir / "fav", "-"})
+                .exit_code,
+            0);
+}
+
 }  // namespace
