@@ -151,6 +151,25 @@ TEST(ExportBookmarks, NamesAndURLsStayOnTheirLine) {
                                  "</DL><p>\n");
 }
 
+// A shortcut copied from a backup is created anew but keeps when it last
+// changed: it was added by then at the latest. Its own Modified= time, where
+// it holds one, says it best.
+TEST(LinkAddDate, IsTheSavedTimeElseTheEarlierOfCreationAndChange) {
+  const struct {
+    FileTimes times;
+    long long want;
+  } kCases[] = {
+      {{1500000000, 1600000000, 0}, 1500000000},  // created, then changed
+      {{1700000000, 1000000000, 0}, 1000000000},  // copied from a backup
+      {{1700000000, 1000000000, 900000000}, 900000000},
+      {{1700000000, 0, 0}, 1700000000},           // no change time known
+      {{-5, 1700000001, 0}, -5},                  // no creation time: none
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(LinkAddDate(c.times), c.want) << c.times.created << " " << c.times.modified;
+  }
+}
+
 TEST(ExportBookmarks, FailureIsRaisedWithTheFileReleased) {
   FakeDisk disk;
   for (int i = 0; i < 2000; ++i) {
