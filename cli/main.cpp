@@ -62,7 +62,7 @@ constexpr std::string_view kHelp =
     "      --codepage=N       the Windows code page of such bytes (874, 1250 to\n"
     "                         1258; default 1252); with scan it implies --utf8\n"
     "      --results=FILE     check: keep results in FILE, fetch only what it lacks;\n"
-    "                         --jobs --per-host --timeout --max-age --summary\n"
+    "                         --jobs --per-host --timeout --max-age --summary --ca-file\n"
     "      --dead=MODE        generate, export: keep, mark, drop, archive dead links\n"
     "                         (of --results=FILE; --dead-classes=gone,no-host,...)\n"
     "  -h, --help, -V, --version  show this help, or the version, and exit\n"
@@ -485,7 +485,8 @@ std::optional<int> ParseArguments(std::vector<std::string>& args, Options* o) {
         const std::optional<int> n = Number(optarg, c == kOptMaxAge ? 0 : 1,
                                             c == kOptJobs ? 1000 : 100000);
         if (!n) {
-          return UsageError("option '--" + std::string(name) + "' needs a whole number, not '" +
+          return UsageError("option '--" + std::string(name) + "' needs a whole number " +
+                            (c == kOptMaxAge ? "from 0" : "from 1") + ", not '" +
                             std::string(optarg) + "'");
         }
         if (c == kOptMaxAge) o->check.max_age_days = *n;
@@ -595,7 +596,7 @@ int Run(std::vector<std::string> args) {
     return UsageError("option --dead is for 'generate' and 'export' only");
   }
   if (options.dead != favorites::DeadMode::kKeep && options.check.results_file.empty()) {
-    return UsageError("option --dead needs --results=FILE, the results of a check");
+    return UsageError("option '--dead' needs --results=FILE, the results of a check");
   }
   if (!options.check.results_file.empty() && command != "check" &&
       command != "generate" && command != "export") {

@@ -36,7 +36,7 @@ int OpenShortcut(const std::string& path) {
       favorites::ReadSmallFile(path, &problem);
   if (!file) {
     Say("pindrel-cli: cannot read '" + path + "': " +
-        (problem.empty() ? std::string("no such shortcut file") : problem) + "\n");
+        (problem.empty() ? std::string("no shortcut file there") : problem) + "\n");
     return 1;
   }
   const std::optional<std::string> url = favorites::FindShortcutURL(file->bytes, file->whole);

@@ -20,8 +20,8 @@ struct DuplicateGroup {
 // URLs have one key under `match` (see UrlKey): each group's links in the
 // walk's order, the groups in the order of their first links. Links
 // without a URL are in no group; a .desktop file that is no link is none
-// (see links.h). Holds one entry per URL met, and the paths of those met
-// more than once.
+// (see links.h). Holds one entry per URL met, with the path of its first
+// link, and the paths of the later links of URLs met more than once.
 std::vector<DuplicateGroup> FindDuplicates(const std::vector<std::string>& roots,
                                            Disk& disk, LinkFiles link_files,
                                            UrlMatch match);

@@ -152,6 +152,14 @@ std::string ExportFileBeside(const std::string& html_file_name) {
   return FileBeside(html_file_name, kExportFileName);
 }
 
+std::string AskOutputFile(favorites::Disk& disk, const std::string& fav_dir,
+                          const std::string& html_file_name, std::string_view name,
+                          SaveDialog& dialog) {
+  CheckFavDir(disk, fav_dir);
+  dialog.FileName = FileBeside(html_file_name, name);
+  return dialog.Execute() ? dialog.FileName : std::string();
+}
+
 std::string AboutText() {
   return std::string(kApplicationTitle) + " " PINDREL_VERSION
          "\n\nLists the favorites of Internet Explorer and other Windows "

@@ -12,6 +12,7 @@
 #include "dir_search.h"
 #include "html_writer.h"
 #include "output_file.h"
+#include "picker_dialogs.h"
 #include "scan_dir.h"
 
 namespace form {
@@ -116,6 +117,14 @@ std::string FileBeside(const std::string& html_file_name, std::string_view name)
 
 // Where the export's save dialog starts: kExportFileName beside the page.
 std::string ExportFileBeside(const std::string& html_file_name);
+
+// The start of the menu's export and tree page: the folder is checked
+// (CheckFavDir, which throws) before a file is asked for; then `dialog`
+// starts at `name` beside the page `html_file_name`. Returns the file the
+// user chose, or "" when they cancelled.
+std::string AskOutputFile(favorites::Disk& disk, const std::string& fav_dir,
+                          const std::string& html_file_name, std::string_view name,
+                          SaveDialog& dialog);
 
 // What the About box says: the program, its version, its licence and where
 // the project lives.

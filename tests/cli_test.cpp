@@ -335,7 +335,7 @@ TEST(Cli, OpenRefusesEverythingButWebLinks) {
   r = RunCli({"open", dir / "missing.url"});
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.err, "pindrel-cli: cannot read '" + dir / "missing.url" +
-                       "': no such shortcut file\n");
+                       "': no shortcut file there\n");
 }
 
 TEST(Cli, UnreadableRootIsReported) {

@@ -4,7 +4,6 @@
 #ifndef PINDREL_TESTS_CLI_TESTING_H_
 #define PINDREL_TESTS_CLI_TESTING_H_
 
-#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -35,14 +34,6 @@ inline ProcessResult RunCli(const std::vector<std::string>& args,
 }
 
 inline std::string Example() { return FromBuildMachine(PINDREL_EXAMPLES); }
-
-// `path`, joined with "/" as the walk joins, as pindrel-cli shows it.
-inline std::string ShownWalkPath(std::string path) {
-#ifdef _WIN32
-  std::replace(path.begin(), path.end(), '/', '\\');
-#endif
-  return path;
-}
 
 // Writes an Internet Shortcut to `url` at `path`.
 inline void WriteShortcut(const std::string& path, std::string_view url) {

@@ -42,6 +42,9 @@ void WriteFile(const std::string& path, std::string_view bytes);
 std::string ReadFile(const std::string& path);
 // True when there is a file or folder at `path`.
 bool Exists(const std::string& path);
+// `path`, joined with "/" as the walk joins, as pindrel-cli shows it: with
+// "\\" on Windows.
+std::string ShownWalkPath(std::string path);
 void MakeDirs(const std::string& path);
 // How many file descriptors (on Windows, handles) the process has open.
 // Wine's count is always 0.

@@ -50,6 +50,8 @@ void WriteFile(const std::string& path, std::string_view bytes) {
 
 bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
+std::string ShownWalkPath(std::string path) { return path; }
+
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream s;

@@ -6,6 +6,7 @@
 
 #include <winioctl.h>
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 #include <vector>
@@ -247,6 +248,11 @@ void WriteFile(const std::string& path, std::string_view bytes) {
                   n == bytes.size();
   CloseHandle(h);
   if (!ok) throw std::runtime_error("cannot write " + path);
+}
+
+std::string ShownWalkPath(std::string path) {
+  std::replace(path.begin(), path.end(), '/', '\\');
+  return path;
 }
 
 bool Exists(const std::string& path) {

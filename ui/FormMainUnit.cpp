@@ -394,24 +394,19 @@ void TFormMain::BtnGenerateClick() {
 }
 
 void TFormMain::MIExportClick() {
-  ExportDlg->FileName = export_file_name_.empty() ? form::ExportFileBeside(HTMLFileName)
-                                                  : export_file_name_;
-  if (!ExportDlg->Execute()) return;
-  export_file_name_ = ExportDlg->FileName;
+  const std::string file = form::AskOutputFile(*disk_, FavDir, HTMLFileName,
+                                               form::kExportFileName, *ExportDlg);
+  if (file.empty()) return;
   NoListing no_listing;
-  form::RunExport(FavDir, export_file_name_, favorites::SystemOutput(),
-                  Actions(no_listing));
+  form::RunExport(FavDir, file, favorites::SystemOutput(), Actions(no_listing));
 }
 
 void TFormMain::MITreePageClick() {
-  TreePageDlg->FileName = tree_page_file_name_.empty()
-                              ? form::FileBeside(HTMLFileName, form::kTreePageFileName)
-                              : tree_page_file_name_;
-  if (!TreePageDlg->Execute()) return;
-  tree_page_file_name_ = TreePageDlg->FileName;
+  const std::string file = form::AskOutputFile(*disk_, FavDir, HTMLFileName,
+                                               form::kTreePageFileName, *TreePageDlg);
+  if (file.empty()) return;
   NoListing no_listing;
-  form::RunTreePage(FavDir, tree_page_file_name_, favorites::SystemOutput(),
-                    Actions(no_listing));
+  form::RunTreePage(FavDir, file, favorites::SystemOutput(), Actions(no_listing));
 }
 
 void TFormMain::FileMenuPopup() {

@@ -98,8 +98,6 @@ class TFormMain : public QWidget {
   bool GenerateMode = false;
   std::string FavDir;
   std::string HTMLFileName;
-  std::string export_file_name_;     // the last one chosen, or "" for none yet
-  std::string tree_page_file_name_;  // likewise
 
   std::unique_ptr<favorites::Disk> disk_;
   AppMessages messages_{this};

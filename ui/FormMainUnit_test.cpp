@@ -386,10 +386,19 @@ TEST_F(Window, MenuExportWritesWhatTheCommandLineWrites) {
       {PINDREL_CLI, "export", tree, dir_ / "cli.html"});
   ASSERT_EQ(cli.exit_code, 0) << cli.err;
   EXPECT_EQ(ReadFile(dir_ / "bookmarks.html"), ReadFile(dir_ / "cli.html"));
-  // Cancelled, it writes nothing; the next export starts where the last went.
+  // Cancelled, it writes nothing. A folder that cannot be walked is refused
+  // before a file is asked for.
   export_->confirm = false;
   form_->MIExport->trigger();
-  EXPECT_EQ(export_->seen.back(), dir_ / "bookmarks.html");
+  EXPECT_EQ(export_->seen.size(), 2u);
+  SetText(form_->EDir, dir_ / "missing");
+  {
+    BoxWatcher watcher;
+    form_->MIExport->trigger();
+    ASSERT_EQ(watcher.boxes.size(), 1u);
+    EXPECT_EQ(watcher.boxes[0].text.toStdString().rfind("Cannot read folder '", 0), 0u);
+  }
+  EXPECT_EQ(export_->seen.size(), 2u);
 }
 
 // The menu's tree page is what `pindrel-cli generate --style=tree` writes.
@@ -465,7 +474,7 @@ TEST_F(Window, AboutAndExitAreInTheMenuWithTheirAccessKeys) {
     EXPECT_EQ(watcher.boxes[0].title, "About Pindrel");
     EXPECT_EQ(watcher.boxes[0].text.toStdString(), form::AboutText());
   }
-  // The Part's controls keep no access keys of their own.
+  // The panel's controls keep no access keys of their own.
   for (const QAbstractButton* b :
        std::initializer_list<const QAbstractButton*>{form_->BtnScan, form_->BtnGenerate}) {
     EXPECT_FALSE(b->text().contains('&')) << b->text().toStdString();

@@ -20,7 +20,7 @@ constexpr std::string_view kHelp =
     "\n"
     "Qt's own options (-platform, -style, ...) are understood. The window needs\n"
     "a graphical session; pindrel-cli does the same work without one.\n"
-    "It reads no settings and writes nothing but the page.\n"
+    "It reads no settings and writes only the files you name in it.\n"
     "\n"
     "Exit status: 0 when the window is closed; 1 without a graphical session\n"
     "or when this text cannot be written; 2 for a usage error.\n"

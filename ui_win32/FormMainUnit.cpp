@@ -651,22 +651,19 @@ void TFormMain::BtnGenerateClick() {
 }
 
 void TFormMain::ExportBookmarksClick() {
-  // A folder that cannot be walked is refused before a file is asked for
-  // (and checked again as the export starts).
-  form::CheckFavDir(*disk_, FavDir);
-  // Beside the page each time: the page's folder is where the user looks.
-  ExportDlg->FileName = form::ExportFileBeside(HTMLFileName);
-  if (!ExportDlg->Execute()) return;
+  const std::string file = form::AskOutputFile(*disk_, FavDir, HTMLFileName,
+                                               form::kExportFileName, *ExportDlg);
+  if (file.empty()) return;
   MemoLines lines(Memo);  // untouched: the export writes a file only
-  form::RunExport(FavDir, ExportDlg->FileName, favorites::SystemOutput(), Actions(lines));
+  form::RunExport(FavDir, file, favorites::SystemOutput(), Actions(lines));
 }
 
 void TFormMain::TreePageClick() {
-  form::CheckFavDir(*disk_, FavDir);
-  TreePageDlg->FileName = form::FileBeside(HTMLFileName, form::kTreePageFileName);
-  if (!TreePageDlg->Execute()) return;
+  const std::string file = form::AskOutputFile(*disk_, FavDir, HTMLFileName,
+                                               form::kTreePageFileName, *TreePageDlg);
+  if (file.empty()) return;
   MemoLines lines(Memo);  // untouched: the tree page is a file only
-  form::RunTreePage(FavDir, TreePageDlg->FileName, favorites::SystemOutput(), Actions(lines));
+  form::RunTreePage(FavDir, file, favorites::SystemOutput(), Actions(lines));
 }
 
 void TFormMain::OpenPageClick() { open_page_(HTMLFileName); }
