@@ -2,14 +2,19 @@
 // thread, each a single request (no redirect followed, no cookie engine).
 
 #include <curl/curl.h>
+#include <netdb.h>
+#include <sys/socket.h>
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "http_client.h"
+#include "url.h"
 
 namespace favorites {
 namespace {
@@ -20,6 +25,7 @@ struct Transfer {
   CURL* easy = nullptr;
   const HttpSettings* settings = nullptr;
   size_t id = 0;
+  std::string url;
   std::string location, retry_after;
   size_t header_bytes = 0, body_bytes = 0;
   bool header_overflow = false;  // more headers than the bound
@@ -137,6 +143,7 @@ class CurlClient : public HttpClient {
     auto t = std::make_unique<Transfer>();
     t->settings = &settings_;
     t->id = request.id;
+    t->url = request.url;
     if (!spare_.empty()) {
       t->easy = spare_.back();
       spare_.pop_back();
@@ -199,7 +206,9 @@ class CurlClient : public HttpClient {
       if (m->msg != CURLMSG_DONE) continue;
       Transfer* t = nullptr;
       curl_easy_getinfo(m->easy_handle, CURLINFO_PRIVATE, &t);
-      answers->push_back(AnswerOf(*t, m->data.result));
+      HttpAnswer answer = AnswerOf(*t, m->data.result);
+      if (answer.failure == HttpFailure::kNoHost) answer.failure = Unresolved(t->url);
+      answers->push_back(std::move(answer));
       Finish(t);
     }
   }
@@ -227,6 +236,37 @@ class CurlClient : public HttpClient {
     return a;
   }
 
+  // libcurl says alike that a name does not exist and that the resolver
+  // gave no answer. Only the first is kNoHost: asked again here, once per
+  // host, a resolver that fails to answer makes it kTimeout. While the
+  // resolver keeps failing, the hosts that follow are not asked again (each
+  // asking may wait for the resolver's own time limit).
+  HttpFailure Unresolved(const std::string& url) {
+    const std::optional<UrlParts> parts = ParseUrl(url);
+    if (!parts || parts->host.empty()) return HttpFailure::kNoHost;
+    if (auto known = resolved_.find(parts->host); known != resolved_.end()) {
+      return known->second;
+    }
+    if (NowMs() < resolver_failing_until_) return HttpFailure::kTimeout;
+    std::string host = parts->host;
+    if (host.size() > 2 && host.front() == '[') host = host.substr(1, host.size() - 2);
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    const int error = getaddrinfo(host.c_str(), nullptr, &hints, &found);
+    if (found != nullptr) freeaddrinfo(found);
+    HttpFailure failure = HttpFailure::kNoHost;
+    if (error != EAI_NONAME && error != EAI_NODATA) {
+      // EAI_AGAIN, EAI_FAIL and the like: no verdict on the name. (A name
+      // that resolves now was missing a moment ago: no verdict either.)
+      failure = HttpFailure::kTimeout;
+      if (error != 0) resolver_failing_until_ = NowMs() + kResolverRest;
+    }
+    if (failure == HttpFailure::kNoHost) resolved_.emplace(parts->host, failure);
+    return failure;
+  }
+
   void Finish(Transfer* t) {
     curl_multi_remove_handle(multi_, t->easy);
     spare_.push_back(t->easy);
@@ -243,6 +283,10 @@ class CurlClient : public HttpClient {
   CURLM* multi_ = nullptr;
   std::vector<std::unique_ptr<Transfer>> running_;
   std::vector<CURL*> spare_;  // easy handles kept for the next requests
+  // How long a resolver that failed to answer is left alone.
+  static constexpr long long kResolverRest = 10000;  // milliseconds
+  std::unordered_map<std::string, HttpFailure> resolved_;  // names that do not exist
+  long long resolver_failing_until_ = 0;
 };
 
 }  // namespace

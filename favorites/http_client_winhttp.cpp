@@ -5,6 +5,8 @@
 // timeouts is given up: its handle is closed, and its thread left to end
 // on its own, holding only what it shares with the client.
 
+#include <winsock2.h>
+#include <ws2tcpip.h>
 #include <windows.h>
 #include <winhttp.h>
 
@@ -74,6 +76,20 @@ HttpFailure FailureOf(DWORD error) {
   }
 }
 
+// WinHTTP says alike that a name does not exist and that the resolver gave
+// no answer. Asked again, only a resolver that says the name does not
+// exist makes it kNoHost; one that fails to answer makes it kTimeout.
+HttpFailure Unresolved(const std::wstring& host) {
+  ADDRINFOW hints = {};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  ADDRINFOW* found = nullptr;
+  const int error = GetAddrInfoW(host.c_str(), nullptr, &hints, &found);
+  if (found != nullptr) FreeAddrInfoW(found);
+  return error == WSAHOST_NOT_FOUND || error == WSANO_DATA ? HttpFailure::kNoHost
+                                                           : HttpFailure::kTimeout;
+}
+
 // A header of the answer, or "" where it has none.
 std::string Header(HINTERNET request, const wchar_t* name) {
   DWORD size = 0;
@@ -97,7 +113,18 @@ struct Slot {
   bool abandoned = false;
 };
 
-// Closing the handle makes the call that waits on it fail.
+// False once the request has been given up on: its handle is closed then,
+// and must not be used again.
+bool Alive(Slot& slot) {
+  std::lock_guard<std::mutex> lock(slot.mutex);
+  return !slot.abandoned;
+}
+
+// Closing the handle makes the call that waits on it fail. The request's
+// thread asks Alive() before and after each call that waits, and makes
+// the calls that do not wait under the slot's lock, so that it never uses
+// the handle once this has closed it (but for a call begun in the moment
+// between its question and this).
 void Abandon(Slot& slot) {
   std::lock_guard<std::mutex> lock(slot.mutex);
   slot.abandoned = true;
@@ -184,27 +211,36 @@ HttpAnswer Fetch(const Shared& shared, const HttpRequest& request, Slot& slot) {
                    sizeof most_header);
   if (!WinHttpSendRequest(r, WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0,
                           0, 0) ||
-      !WinHttpReceiveResponse(r, nullptr)) {
-    return fail(GetLastError());
+      !Alive(slot) || !WinHttpReceiveResponse(r, nullptr)) {
+    const DWORD error = Alive(slot) ? GetLastError() : ERROR_WINHTTP_TIMEOUT;
+    if (error == ERROR_WINHTTP_NAME_NOT_RESOLVED) {
+      a.failure = Unresolved(host);
+      return a;
+    }
+    return fail(error);
   }
-  DWORD status = 0;
-  DWORD size = sizeof status;
-  if (!WinHttpQueryHeaders(r, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
-                           WINHTTP_HEADER_NAME_BY_INDEX, &status, &size,
-                           WINHTTP_NO_HEADER_INDEX) ||
-      status < 100 || status > 999) {
-    a.failure = HttpFailure::kMalformed;
-    return a;
+  {
+    std::lock_guard<std::mutex> lock(slot.mutex);
+    if (slot.abandoned) return fail(ERROR_WINHTTP_TIMEOUT);
+    DWORD status = 0;
+    DWORD size = sizeof status;
+    if (!WinHttpQueryHeaders(r, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                             WINHTTP_HEADER_NAME_BY_INDEX, &status, &size,
+                             WINHTTP_NO_HEADER_INDEX) ||
+        status < 100 || status > 999) {
+      a.failure = HttpFailure::kMalformed;
+      return a;
+    }
+    a.status = static_cast<int>(status);
+    a.location = Header(r, L"Location");
+    a.retry_after = Header(r, L"Retry-After");
   }
-  a.status = static_cast<int>(status);
-  a.location = Header(r, L"Location");
-  a.retry_after = Header(r, L"Retry-After");
   if (request.method == HttpMethod::kGet) {
     // Read up to the bound, then drop the rest with the connection. A body
     // cut short leaves the answer as it stands: its status came whole.
     char block[16 * 1024];
     size_t total = 0;
-    while (total < settings.max_body) {
+    while (total < settings.max_body && Alive(slot)) {
       DWORD n = 0;
       if (!WinHttpReadData(r, block, sizeof block, &n) || n == 0) break;
       total += n;
@@ -223,6 +259,11 @@ class WinHttpClient : public HttpClient {
           "certificates are used");
     }
     shared_->settings = settings;
+    // The resolver is asked again where WinHTTP cannot resolve a name.
+    WSADATA wsa;
+    if (WSAStartup(MAKEWORD(2, 2), &wsa) != 0) {
+      throw std::runtime_error("cannot set up Windows Sockets");
+    }
     const std::wstring agent = Widen(settings.user_agent);
     HINTERNET& session = shared_->session.h;
     session = WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY,
@@ -232,7 +273,9 @@ class WinHttpClient : public HttpClient {
                             WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
     }
     if (session == nullptr) {
-      throw std::runtime_error("cannot set up WinHTTP: " + SystemMessage(GetLastError()));
+      const DWORD error = GetLastError();
+      WSACleanup();
+      throw std::runtime_error("cannot set up WinHTTP: " + SystemMessage(error));
     }
     const int connect = static_cast<int>(settings.connect_timeout_ms);
     const int whole = static_cast<int>(settings.timeout_ms);
@@ -250,6 +293,7 @@ class WinHttpClient : public HttpClient {
         r.thread.join();
       }
     }
+    WSACleanup();
   }
 
   void Start(const HttpRequest& request) override {

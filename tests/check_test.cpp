@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -43,7 +44,9 @@ void AddShortcut(const TempDir& dir, const std::string& relative, const std::str
   WriteFile(dir / ("fav/" + relative), "[InternetShortcut]\r\nURL=" + url + "\r\n" + extra);
 }
 
-// The check's lines by the shortcut's path: class, status, URL, final URL.
+// The check's lines by the shortcut's path, written with "/" as the walk
+// joins (the program shows it as the system writes it): class, status, URL,
+// final URL.
 std::map<std::string, std::vector<std::string>> Lines(const std::string& out) {
   std::map<std::string, std::vector<std::string>> lines;
   std::istringstream in(out);
@@ -55,6 +58,7 @@ std::map<std::string, std::vector<std::string>> Lines(const std::string& out) {
       ADD_FAILURE() << "not five fields: " << line;
       continue;
     }
+    std::replace(f[4].begin(), f[4].end(), '\\', '/');
     lines[f[4]] = {f[0], f[1], f[2], f[3]};
   }
   return lines;
