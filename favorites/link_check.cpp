@@ -14,8 +14,32 @@ constexpr std::string_view kClassNames[kLinkClassCount] = {
     "home", "moved", "ok", "gone", "no-host", "refused",
     "error", "unreachable", "timeout", "tls", "skipped"};
 
+// `path` without a final file name that servers give a folder's own page
+// ("/docs/index.html" is "/docs/"), compared in any case.
+std::string_view WithoutIndexFile(std::string_view path) {
+  static constexpr std::string_view kIndexFiles[] = {
+      "index.html", "index.htm", "index.php", "index.shtml",
+      "default.htm", "default.html", "default.asp", "default.aspx"};
+  const size_t slash = path.rfind('/');
+  if (slash == std::string_view::npos) return path;
+  const std::string_view name = path.substr(slash + 1);
+  for (const std::string_view index : kIndexFiles) {
+    if (name.size() != index.size()) continue;
+    bool same = true;
+    for (size_t i = 0; i < name.size() && same; ++i) {
+      const char c = name[i] >= 'A' && name[i] <= 'Z' ? static_cast<char>(name[i] - 'A' + 'a')
+                                                       : name[i];
+      same = c == index[i];
+    }
+    if (same) return path.substr(0, slash + 1);
+  }
+  return path;
+}
+
+// A site's start page: "/", or its index file, with no query.
 bool IsRootPath(const UrlParts& p) {
-  return (p.path.empty() || p.path == "/") && !p.has_query;
+  const std::string_view path = WithoutIndexFile(p.path);
+  return (path.empty() || path == "/") && !p.has_query;
 }
 
 std::string_view WithoutWww(std::string_view host) {
@@ -129,7 +153,8 @@ bool KeepsPage(std::string_view from_url, std::string_view to_url) {
   }
   return WithoutWww(from->host) == WithoutWww(to->host) &&
          PortOf(*from) == PortOf(*to) && from->userinfo == to->userinfo &&
-         WithoutFinalSlash(from->path) == WithoutFinalSlash(to->path) &&
+         WithoutFinalSlash(WithoutIndexFile(from->path)) ==
+             WithoutFinalSlash(WithoutIndexFile(to->path)) &&
          from->has_query == to->has_query && from->query == to->query;
 }
 

@@ -175,13 +175,15 @@ class LinkCheck {
 
 // The class of a 2xx answer at `final_url` for `url`, after `hops`
 // redirects, `moved` telling whether one of them was a permanent redirect
-// to another page.
+// to another page. A site's index file ("/index.html") is its start page,
+// not a deep link.
 LinkClass ClassifySuccess(std::string_view url, std::string_view final_url,
                           int hops, bool moved);
 
 // True when a permanent redirect from `from` to `to` keeps the page: it
 // changes at most the scheme from http to https, a leading "www." of the
-// host, and a final "/" of the path.
+// host, a final "/" of the path, and a folder's index file ("index.html")
+// named or not.
 bool KeepsPage(std::string_view from, std::string_view to);
 
 // The wait a Retry-After value asks for, in milliseconds: delay-seconds, or
