@@ -645,6 +645,20 @@ int Run(std::vector<std::string> args) {
       return 1;
     }
   }
+  // Merged trees are separate backups: one inside another would be met
+  // twice, and the walk, which enters no folder twice, would lose it.
+  std::vector<std::string> real(roots.size());
+  for (size_t i = 0; i < roots.size(); ++i) system_disk->Locate(roots[i], &real[i]);
+  for (size_t i = 0; i < roots.size(); ++i) {
+    for (size_t j = 0; j < roots.size(); ++j) {
+      if (i != j && !real[i].empty() && real[j].rfind(real[i], 0) == 0 &&
+          (real[j].size() > real[i].size() || i < j)) {
+        return UsageError(Quoted(roots[j]) +
+                          (real[j].size() > real[i].size() ? " lies inside " : " is ") +
+                          Quoted(roots[i]) + ": give each folder once");
+      }
+    }
+  }
   CountingDisk disk(*system_disk, progress);
   try {
     // The default code page comes from the C library, which may lack it.

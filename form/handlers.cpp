@@ -127,7 +127,9 @@ void RunTreePage(const std::string& fav_dir, const std::string& file_name,
     counts = favorites::WriteTreePage(fav_dir, file_name, ctx.disk, ctx.disk, output,
                                       favorites::AnsiCodePage::Default());
   }
-  ctx.messages.ShowInformation(TreePageText(counts.links, file_name));
+  // The number the page itself gives: every favorite it shows, those marked
+  // "no URL" among them.
+  ctx.messages.ShowInformation(TreePageText(counts.links + counts.without_url, file_name));
 }
 
 std::string TreePageText(unsigned long links, const std::string& file_name) {

@@ -89,6 +89,11 @@ TEST(Cli, ArgumentsFollowTheUsualConventions) {
       // An empty name, from a script's unset variable, is neither the root
       // folder nor standard output.
       {"empty folder", {"scan", ""}, 2, nullptr, "no favorites directory given"},
+      // Merged folders are separate trees: one inside another is a mistake.
+      {"a folder inside another", {"scan", dir.path(), dir / "--help"}, 2, nullptr,
+       "lies inside"},
+      {"a folder twice", {"export", dir / "--help", dir / "--help/", dir / "b.html"}, 2,
+       nullptr, "give each folder once"},
       {"empty page", {"generate", dir / "--help", ""}, 2, nullptr, "no output file given"},
       {"empty bookmarks file", {"export", dir / "--help", ""}, 2, nullptr,
        "no output file given"},
