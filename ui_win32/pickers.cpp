@@ -94,10 +94,11 @@ struct BrowseStart {
   std::wstring folder;  // to select; "" for none
   std::wstring status;
   // Until the tree's selection has left its root, the folder is asked for
-  // again a few times: wine's tree now and then misses it at the start and
-  // stays on the Desktop, and finds it when asked again a moment later.
+  // again for a while: wine's tree now and then misses it at the start and
+  // stays on the Desktop, and finds it when asked again later (on a busy
+  // machine, seconds later).
   bool settled = false;
-  int tries_left = 8;
+  int tries_left = 40;
 };
 
 constexpr UINT kSelectAgainMs = 250;

@@ -86,7 +86,7 @@ class DialogUser {
           // The dialog fills in its controls after it shows: the user acts
           // a little later.
           ++ticks_;
-          if (!acted_ && ticks_ >= 10 && (!ready || ready(dialog_) || ticks_ >= 500)) {
+          if (!acted_ && ticks_ >= 10 && (!ready || ready(dialog_) || ticks_ >= 1000)) {
             acted_ = true;
             act(dialog_);
             if (IsWindow(dialog_)) PostMessageW(dialog_, WM_COMMAND, IDCANCEL, 0);
