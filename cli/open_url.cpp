@@ -2,32 +2,26 @@
 
 #include <optional>
 
+#include "ascii.h"
 #include "console.h"
 #include "shortcut_reader.h"
+#include "url.h"
 
 namespace open_url {
 namespace {
 
 void Say(const std::string& text) { console::Write(console::Stream::kErr, text); }
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool IsSchemeChar(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '-' ||
-         c == '.';
-}
-
 }  // namespace
 
 bool IsWebLink(std::string_view url) {
-  std::string scheme;
-  for (const char c : url) {
-    if (c == ':') break;
-    if (!IsSchemeChar(Lower(c))) return false;
-    scheme.push_back(Lower(c));
+  const size_t colon = favorites::SchemeLength(url);
+  if (colon == std::string_view::npos) return false;
+  const std::string_view scheme = url.substr(0, colon);
+  for (const std::string_view web : {"http", "https", "ftp", "mailto"}) {
+    if (favorites::EqualsIgnoringAsciiCase(scheme, web)) return true;
   }
-  if (scheme.size() == url.size()) return false;  // no ":" at all
-  return scheme == "http" || scheme == "https" || scheme == "ftp" || scheme == "mailto";
+  return false;
 }
 
 int OpenShortcut(const std::string& path) {

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <vector>
 
+#include "ascii.h"
 #include "dead_links.h"
 #include "html_writer.h"
 #include "links.h"
@@ -76,7 +77,7 @@ class BookmarkOutput : public TreeVisitor {
       folder.written = true;
       line_.assign("<DT><H3");
       AppendDates(disk_.Times(folder.path), &line_);
-      if (toolbar_ && level == 1 && IsLinksFolder(folder.name)) {
+      if (toolbar_ && level == 1 && EqualsIgnoringAsciiCase(folder.name, "Links")) {
         toolbar_ = false;  // one bar
         line_.append(" PERSONAL_TOOLBAR_FOLDER=\"true\"");
       }
@@ -111,18 +112,6 @@ class BookmarkOutput : public TreeVisitor {
     std::string path;
     bool written;
   };
-
-  static bool IsLinksFolder(std::string_view name) {
-    constexpr std::string_view kLinks = "links";
-    if (name.size() != kLinks.size()) return false;
-    for (size_t i = 0; i < name.size(); ++i) {
-      const char c = name[i] >= 'A' && name[i] <= 'Z'
-                         ? static_cast<char>(name[i] - 'A' + 'a')
-                         : name[i];
-      if (c != kLinks[i]) return false;
-    }
-    return true;
-  }
 
   // `raw` in UTF-8 and escaped for the file, appended to the line.
   void AppendText(std::string_view raw) {

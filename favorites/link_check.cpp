@@ -4,6 +4,7 @@
 #include <chrono>
 #include <iterator>
 
+#include "ascii.h"
 #include "civil_time.h"
 #include "url.h"
 
@@ -24,14 +25,7 @@ std::string_view WithoutIndexFile(std::string_view path) {
   if (slash == std::string_view::npos) return path;
   const std::string_view name = path.substr(slash + 1);
   for (const std::string_view index : kIndexFiles) {
-    if (name.size() != index.size()) continue;
-    bool same = true;
-    for (size_t i = 0; i < name.size() && same; ++i) {
-      const char c = name[i] >= 'A' && name[i] <= 'Z' ? static_cast<char>(name[i] - 'A' + 'a')
-                                                       : name[i];
-      same = c == index[i];
-    }
-    if (same) return path.substr(0, slash + 1);
+    if (EqualsIgnoringAsciiCase(name, index)) return path.substr(0, slash + 1);
   }
   return path;
 }

@@ -5,6 +5,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "ascii.h"
 #include "bookmarks.h"
 #include "desktop_entry.h"
 #include "shortcut_reader.h"
@@ -13,18 +14,6 @@ namespace favorites {
 namespace {
 
 bool HasUrl(const std::string& url) { return !url.empty() && url != kNoURL; }
-
-bool IsDesktopFile(std::string_view name) {
-  constexpr std::string_view kExtension = ".desktop";
-  if (name.size() < kExtension.size()) return false;
-  name.remove_prefix(name.size() - kExtension.size());
-  for (size_t i = 0; i < name.size(); ++i) {
-    const char c = name[i] >= 'A' && name[i] <= 'Z' ? static_cast<char>(name[i] - 'A' + 'a')
-                                                    : name[i];
-    if (c != kExtension[i]) return false;
-  }
-  return true;
-}
 
 // `*kept` takes `other`'s dates when `other` was added earlier: an unknown
 // date (0 or less) is never the earliest.
@@ -57,7 +46,7 @@ class MergedWalk::Layer : public TreeVisitor, public Disk {
 
   void Shortcut(std::string_view entry_name, const std::string& path) override {
     Link link;
-    if (options_.link_files == LinkFiles::kAll && IsDesktopFile(entry_name)) {
+    if (options_.link_files == LinkFiles::kAll && EndsWithIgnoringAsciiCase(entry_name, ".desktop")) {
       const std::optional<SmallFile> file = disk_.ReadSmallFile(path, &link.times);
       std::optional<DesktopLink> desktop;
       if (file) desktop = FindDesktopLink(file->bytes);

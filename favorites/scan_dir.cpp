@@ -5,6 +5,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "ascii.h"
 #include "dead_links.h"
 
 namespace favorites {
@@ -19,19 +20,6 @@ std::string Indented(int width, std::string_view marker,
   line.append(marker);
   line.append(text);
   return line;
-}
-
-char FoldAscii(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool EndsWithIgnoringCase(std::string_view name, std::string_view suffix) {
-  if (name.size() < suffix.size()) return false;
-  name.remove_prefix(name.size() - suffix.size());
-  for (size_t i = 0; i < suffix.size(); ++i) {
-    if (FoldAscii(name[i]) != FoldAscii(suffix[i])) return false;
-  }
-  return true;
 }
 
 // One walk: what it has entered, and where the trees really stand.
@@ -141,7 +129,7 @@ class Walk {
           std::string path = *kept[i] + "/" + entry.name;
           if (entry.is_link && !MayFollow(path)) continue;
           std::string key = entry.name;
-          for (char& c : key) c = FoldAscii(c);
+          for (char& c : key) c = AsciiUpper(c);
           auto [it, added] = children.try_emplace(std::move(key));
           if (added) it->second.name = entry.name;
           it->second.paths.push_back(std::move(path));
@@ -271,7 +259,7 @@ std::string UrlLine(int depth, std::string_view url) {
 
 std::string_view DisplayName(std::string_view entry_name) {
   for (const std::string_view extension : {".website", ".desktop"}) {
-    if (EndsWithIgnoringCase(entry_name, extension)) {
+    if (EndsWithIgnoringAsciiCase(entry_name, extension)) {
       return entry_name.substr(0, entry_name.size() - extension.size());
     }
   }
@@ -280,8 +268,8 @@ std::string_view DisplayName(std::string_view entry_name) {
 }
 
 bool IsLinkFileName(std::string_view name) {
-  return EndsWithIgnoringCase(name, ".url") || EndsWithIgnoringCase(name, ".website") ||
-         EndsWithIgnoringCase(name, ".desktop");
+  return EndsWithIgnoringAsciiCase(name, ".url") || EndsWithIgnoringAsciiCase(name, ".website") ||
+         EndsWithIgnoringAsciiCase(name, ".desktop");
 }
 
 void WalkTree(std::string_view root_name, const std::string& root, Disk& disk,

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "ascii.h"
 #include "civil_time.h"
 #include "unicode.h"
 
@@ -17,17 +18,6 @@ std::string_view Trim(std::string_view s) {
   while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
   while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
   return s;
-}
-
-bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-    if (x != y) return false;
-  }
-  return true;
 }
 
 // Decodes UTF-16 bytes (after the byte-order mark); a trailing odd byte is
@@ -206,7 +196,7 @@ ShortcutFields FindShortcutFields(std::string_view bytes, bool whole) {
         for (Lookup* l : {&plain, &wide}) {
           const std::string_view want =
               l == &plain ? "InternetShortcut" : "InternetShortcut.W";
-          if (l->state == Lookup::kNotSeen && EqualsIgnoreAsciiCase(name, want)) {
+          if (l->state == Lookup::kNotSeen && EqualsIgnoringAsciiCase(name, want)) {
             l->state = Lookup::kInside;
             current = l;
           }
@@ -219,12 +209,12 @@ ShortcutFields FindShortcutFields(std::string_view bytes, bool whole) {
     const std::string_view key =
         Trim(eq == std::string_view::npos ? line : line.substr(0, eq));
     if (current == &plain && !modified.found &&
-        EqualsIgnoreAsciiCase(key, "Modified")) {
+        EqualsIgnoringAsciiCase(key, "Modified")) {
       modified.found = true;
       if (eq != std::string_view::npos) modified.value = Trim(line.substr(eq + 1));
       continue;
     }
-    if (current->found || !EqualsIgnoreAsciiCase(key, "URL")) continue;
+    if (current->found || !EqualsIgnoringAsciiCase(key, "URL")) continue;
     current->found = true;
     current->has_value = eq != std::string_view::npos;
     if (current->has_value) current->value = Unquote(Trim(line.substr(eq + 1)));

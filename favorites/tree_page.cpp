@@ -5,11 +5,13 @@
 #include <optional>
 #include <vector>
 
+#include "ascii.h"
 #include "html_writer.h"
 #include "scan_dir.h"
 #include "shortcut_reader.h"
 #include "text_file.h"
 #include "unicode.h"
+#include "url.h"
 
 namespace favorites {
 namespace {
@@ -178,33 +180,15 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
-bool IsSchemeChar(char c, bool first) {
-  const bool alpha = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-  if (first) return alpha;
-  return alpha || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
-}
-
 // The scheme of `url` as it stands ("" when it has none), and the rest.
 std::string_view Scheme(std::string_view url, std::string_view* rest) {
-  for (size_t i = 0; i < url.size(); ++i) {
-    if (url[i] == ':' && i > 0) {
-      *rest = url.substr(i + 1);
-      return url.substr(0, i);
-    }
-    if (!IsSchemeChar(url[i], i == 0)) break;
+  const size_t colon = SchemeLength(url);
+  if (colon == std::string_view::npos) {
+    *rest = url;
+    return {};
   }
-  *rest = url;
-  return {};
-}
-
-bool EqualsFolded(std::string_view a, std::string_view lower) {
-  if (a.size() != lower.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char c = a[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != lower[i]) return false;
-  }
-  return true;
+  *rest = url.substr(colon + 1);
+  return url.substr(0, colon);
 }
 
 void AppendNumber(unsigned long n, std::string* out) {
@@ -469,8 +453,8 @@ bool IsScriptUrl(std::string_view url) {
     if (scheme.size() > 10) return false;
   }
   if (!colon) return false;
-  return EqualsFolded(scheme, "javascript") || EqualsFolded(scheme, "vbscript") ||
-         EqualsFolded(scheme, "data");
+  return EqualsIgnoringAsciiCase(scheme, "javascript") || EqualsIgnoringAsciiCase(scheme, "vbscript") ||
+         EqualsIgnoringAsciiCase(scheme, "data");
 }
 
 namespace {

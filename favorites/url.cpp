@@ -1,21 +1,9 @@
 #include "url.h"
 
+#include "ascii.h"
+
 namespace favorites {
 namespace {
-
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
-bool IsSchemeChar(char c, bool first) {
-  const bool alpha = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-  if (first) return alpha;
-  return alpha || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
-}
 
 // Splits what follows "scheme:" (or a whole relative reference).
 void SplitRest(std::string_view rest, UrlParts* p) {
@@ -47,7 +35,7 @@ void SplitRest(std::string_view rest, UrlParts* p) {
       p->port = authority.substr(colon + 1);
       authority = authority.substr(0, colon);
     }
-    p->host = Lower(authority);
+    p->host = AsciiLowered(authority);
   }
   p->path = rest;
 }
@@ -81,14 +69,25 @@ std::string RemoveDotSegments(std::string_view in) {
 
 }  // namespace
 
-std::optional<UrlParts> ParseUrl(std::string_view url) {
-  const size_t colon = url.find(':');
-  if (colon == std::string_view::npos || colon == 0) return std::nullopt;
-  for (size_t i = 0; i < colon; ++i) {
-    if (!IsSchemeChar(url[i], i == 0)) return std::nullopt;
+bool IsSchemeChar(char c, bool first) {
+  const bool alpha = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+  if (first) return alpha;
+  return alpha || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+}
+
+size_t SchemeLength(std::string_view url) {
+  for (size_t i = 0; i < url.size(); ++i) {
+    if (url[i] == ':') return i > 0 ? i : std::string_view::npos;
+    if (!IsSchemeChar(url[i], i == 0)) break;
   }
+  return std::string_view::npos;
+}
+
+std::optional<UrlParts> ParseUrl(std::string_view url) {
+  const size_t colon = SchemeLength(url);
+  if (colon == std::string_view::npos) return std::nullopt;
   UrlParts p;
-  p.scheme = Lower(url.substr(0, colon));
+  p.scheme = AsciiLowered(url.substr(0, colon));
   SplitRest(url.substr(colon + 1), &p);
   return p;
 }

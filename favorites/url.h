@@ -1,5 +1,6 @@
-// The few URL rules the link check needs: splitting a URL into its parts,
-// and resolving a redirect's Location against the URL it came from.
+// The URL rules the link check, the pages and `open` share: a URL's scheme,
+// splitting a URL into its parts, and resolving a redirect's Location
+// against the URL it came from.
 #ifndef PINDREL_FAVORITES_URL_H_
 #define PINDREL_FAVORITES_URL_H_
 
@@ -23,6 +24,14 @@ struct UrlParts {
   bool has_fragment = false;
   std::string fragment;
 };
+
+// Whether `c` may stand in a scheme (RFC 3986): a letter first, then
+// letters, digits, "+", "-" and ".".
+bool IsSchemeChar(char c, bool first);
+
+// The length of the scheme that begins `url`, before its ":", or npos when
+// `url` begins with none.
+size_t SchemeLength(std::string_view url);
 
 // Splits `url`; nullopt when it has no scheme.
 std::optional<UrlParts> ParseUrl(std::string_view url);

@@ -1,13 +1,14 @@
 #include "url_compare.h"
 
+#include "ascii.h"
+#include "url.h"
+
 namespace favorites {
 namespace {
 
 bool IsAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 int HexValue(char c) {
   if (IsDigit(c)) return c - '0';
@@ -28,31 +29,19 @@ void AppendPercentNormalized(std::string_view text, bool lower, std::string* out
     const int high = c == '%' && i + 2 < text.size() ? HexValue(text[i + 1]) : -1;
     const int low = high >= 0 ? HexValue(text[i + 2]) : -1;
     if (low < 0) {
-      out->push_back(lower ? Lower(c) : c);
+      out->push_back(lower ? AsciiLower(c) : c);
       continue;
     }
     const char decoded = static_cast<char>(high * 16 + low);
     if (IsUnreserved(decoded)) {
-      out->push_back(lower ? Lower(decoded) : decoded);
+      out->push_back(lower ? AsciiLower(decoded) : decoded);
     } else {
       out->push_back('%');
-      out->push_back(Upper(text[i + 1]));
-      out->push_back(Upper(text[i + 2]));
+      out->push_back(AsciiUpper(text[i + 1]));
+      out->push_back(AsciiUpper(text[i + 2]));
     }
     i += 2;
   }
-}
-
-// The length of the scheme at the start of `url` (ALPHA *( ALPHA / DIGIT /
-// "+" / "-" / "." ) before a ":"), or npos when there is none.
-size_t SchemeLength(std::string_view url) {
-  if (url.empty() || !IsAlpha(url[0])) return std::string_view::npos;
-  for (size_t i = 1; i < url.size(); ++i) {
-    const char c = url[i];
-    if (c == ':') return i;
-    if (!IsAlpha(c) && !IsDigit(c) && c != '+' && c != '-' && c != '.') break;
-  }
-  return std::string_view::npos;
 }
 
 std::string_view DefaultPort(std::string_view scheme) {
