@@ -47,8 +47,6 @@ void SetInterruptText(std::string_view text);
 // `path`, joined with "/" as the walk joins paths, as the system writes it
 // for users: unchanged on POSIX systems, with "\\" on Windows.
 std::string ShownPath(const std::string& path);
-// True for a character that separates folders in the paths messages show.
-bool IsPathSeparator(char c);
 
 // The output error code that means the reader of standard output has gone.
 bool IsClosedPipe(int code);

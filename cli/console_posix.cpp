@@ -91,8 +91,6 @@ void SetInterruptText(std::string_view text) {
 
 std::string ShownPath(const std::string& path) { return path; }
 
-bool IsPathSeparator(char c) { return c == '/'; }
-
 bool IsClosedPipe(int code) {
   return code == favorites::WindowsErrorFromErrno(EPIPE);
 }

@@ -152,8 +152,6 @@ std::string ShownPath(const std::string& path) {
   return shown;
 }
 
-bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }
-
 // ERROR_NO_DATA on Windows; wine says ERROR_PIPE_NOT_CONNECTED, and a pipe
 // that is already gone gives ERROR_BROKEN_PIPE.
 bool IsClosedPipe(int code) {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "bookmarks.h"
@@ -170,18 +171,19 @@ class Problems : public favorites::ReadProblems,
  public:
   explicit Problems(Progress& progress) : progress_(progress) {}
 
-  void CannotRead(const std::string& path, const std::string& reason) override {
+  void CannotRead(const std::string& path, const std::string& shown,
+                  const std::string& reason) override {
     progress_.Erase();
-    Say("pindrel-cli: cannot read " + Quoted(path) + ": " + reason + "\n");
+    Say("pindrel-cli: cannot read " + Quoted(shown) + ": " + reason + "\n");
     any_ = true;
-    told_.push_back(path);
+    told_.insert(path);
   }
 
   // A shortcut without a URL is not an error of the run. One that could not
   // be read has been named for that already: the merged walk may read a
   // whole folder before it hands its links on, so that is told by the path.
   void Skipped(const std::string& path) override {
-    if (WasTold(console::ShownPath(path))) return;
+    if (told_.count(path) != 0) return;
     progress_.Erase();
     Say("pindrel-cli: skipped " + Quoted(path) + ": no URL\n");
   }
@@ -189,22 +191,9 @@ class Problems : public favorites::ReadProblems,
   bool any() const { return any_; }
 
  private:
-  // The disk shows a path whole (on Windows, from the drive on), where the
-  // walk may hold it relative to where the program runs.
-  bool WasTold(const std::string& shown) const {
-    for (const std::string& told : told_) {
-      if (told == shown) return true;
-      if (told.size() > shown.size() && told.ends_with(shown) &&
-          console::IsPathSeparator(told[told.size() - shown.size() - 1])) {
-        return true;
-      }
-    }
-    return false;
-  }
-
   Progress& progress_;
   bool any_ = false;
-  std::vector<std::string> told_;  // as the disk showed them; few
+  std::unordered_set<std::string> told_;  // as the walk names them
 };
 
 // Counts folders entered and shortcuts read, for the progress line.

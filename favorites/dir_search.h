@@ -105,13 +105,14 @@ class Disk {
 };
 
 // Told about input that exists but cannot be read: a folder that cannot be
-// listed, a shortcut that cannot be opened or read. `reason` is the system's
-// own words ("Permission denied"). Never told about a missing name or a
-// shortcut that simply holds no URL.
+// listed, a shortcut that cannot be opened or read. `path` is the one the
+// walk asked about, `shown` the same as messages show it (on Windows, whole
+// and with "\\"), and `reason` the system's own words ("Permission denied").
+// Never told about a missing name or a shortcut that simply holds no URL.
 class ReadProblems {
  public:
   virtual ~ReadProblems() = default;
-  virtual void CannotRead(const std::string& path,
+  virtual void CannotRead(const std::string& path, const std::string& shown,
                           const std::string& reason) = 0;
 };
 

@@ -136,8 +136,9 @@ TEST(SystemDisk, AnUnreadableFolderIsToldOnceInEveryWalk) {
   const std::string closed = dir / "fav/Closed";
   const int status = pindrel_testing::RunUnprivileged([&] {
     struct Told : ReadProblems {
-      void CannotRead(const std::string& path, const std::string& reason) override {
-        told.push_back(path + ": " + reason);
+      void CannotRead(const std::string&, const std::string& shown,
+                      const std::string& reason) override {
+        told.push_back(shown + ": " + reason);
       }
       Names told;
     } problems;

@@ -222,8 +222,9 @@ TEST(SystemDisk, TimesAreUnixSeconds) {
 
 class Problems : public ReadProblems {
  public:
-  void CannotRead(const std::string& path, const std::string& reason) override {
-    told.push_back(path + ": " + reason);
+  void CannotRead(const std::string&, const std::string& shown,
+                  const std::string& reason) override {
+    told.push_back(shown + ": " + reason);
   }
   Names told;
 };

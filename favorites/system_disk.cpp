@@ -51,7 +51,7 @@ std::optional<SmallFile> SystemDiskBase::ReadSmallFile(const std::string& path,
 void SystemDiskBase::Report(const std::string& path, const std::string& reason) {
   if (problems_ == nullptr || path == last_reported_) return;
   last_reported_ = path;
-  problems_->CannotRead(ShownPath(path), reason);
+  problems_->CannotRead(path, ShownPath(path), reason);
 }
 
 }  // namespace favorites
