@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "dead_links.h"
-#include "dir_search.h"
+#include "disk.h"
 #include "link_check.h"
 #include "links.h"
 

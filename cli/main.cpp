@@ -15,7 +15,7 @@
 #include "check_command.h"
 #include "code_page.h"
 #include "console.h"
-#include "dir_search.h"
+#include "disk.h"
 #include "duplicates.h"
 #include "html_writer.h"
 #include "in_out_error.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "code_page.h"
-#include "dir_search.h"
+#include "disk.h"
 #include "output_file.h"
 #include "shortcut_reader.h"
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "dir_search.h"
+#include "disk.h"
 
 namespace favorites {
 

@@ -11,7 +11,7 @@
 
 #include "code_page.h"
 #include "dead_links.h"
-#include "dir_search.h"
+#include "disk.h"
 #include "links.h"
 #include "output_file.h"
 

@@ -24,25 +24,10 @@ std::optional<FolderId> ListSearch::Folder() const {
   return id_;
 }
 
-std::string SystemDiskBase::ReadShortcutURL(const std::string& path) {
-  std::string problem;
-  std::string url = favorites::ReadShortcutURL(path, &problem);
-  if (!problem.empty()) Report(path, problem);
-  return url;
-}
-
-std::string SystemDiskBase::ReadShortcut(const std::string& path, FileTimes* times) {
-  std::string problem;
-  *times = FileTimes{};
-  std::string url = favorites::ReadShortcutURL(path, &problem, times);
-  if (!problem.empty()) Report(path, problem);
-  return url;
-}
-
 std::optional<SmallFile> SystemDiskBase::ReadSmallFile(const std::string& path,
                                                        FileTimes* times) {
   std::string problem;
-  *times = FileTimes{};
+  if (times != nullptr) *times = FileTimes{};
   std::optional<SmallFile> file = favorites::ReadSmallFile(path, &problem, times);
   if (!problem.empty()) Report(path, problem);
   return file;

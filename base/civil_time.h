@@ -1,7 +1,7 @@
 // Seconds since 1970 (UTC) as calendar dates and back, without the C
 // library's time zone state, and Windows FILETIME values as such seconds.
-#ifndef PINDREL_FAVORITES_CIVIL_TIME_H_
-#define PINDREL_FAVORITES_CIVIL_TIME_H_
+#ifndef PINDREL_BASE_CIVIL_TIME_H_
+#define PINDREL_BASE_CIVIL_TIME_H_
 
 #include <cstdint>
 #include <optional>
@@ -31,4 +31,4 @@ std::optional<long long> SecondsFromFiletime(std::uint64_t ticks);
 
 }  // namespace favorites
 
-#endif  // PINDREL_FAVORITES_CIVIL_TIME_H_
+#endif  // PINDREL_BASE_CIVIL_TIME_H_

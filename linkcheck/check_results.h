@@ -11,8 +11,8 @@
 // whole, with its LF, and has these five fields: a line cut short by a
 // crash is ignored, and a writer that finds one at the end closes it with
 // "#\" (see kCutLineEnd) and starts on a line of its own. Where a URL has several lines, the last one counts.
-#ifndef PINDREL_FAVORITES_CHECK_RESULTS_H_
-#define PINDREL_FAVORITES_CHECK_RESULTS_H_
+#ifndef PINDREL_LINKCHECK_CHECK_RESULTS_H_
+#define PINDREL_LINKCHECK_CHECK_RESULTS_H_
 
 #include <memory>
 #include <string>
@@ -20,7 +20,7 @@
 #include <unordered_map>
 
 #include "append_file.h"
-#include "link_check.h"
+#include "link_class.h"
 
 namespace favorites {
 
@@ -73,4 +73,4 @@ class ResultsLog {
 
 }  // namespace favorites
 
-#endif  // PINDREL_FAVORITES_CHECK_RESULTS_H_
+#endif  // PINDREL_LINKCHECK_CHECK_RESULTS_H_

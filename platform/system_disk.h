@@ -1,9 +1,9 @@
 // What the machine's own disk does alike on every platform: splitting a
 // search pattern, handing out a folder's entries read at once, and reading
-// shortcuts with each unreadable one told once. Each platform's disk builds
+// small files with each unreadable one told once. Each platform's disk builds
 // its searches, Locate() and Times() on this.
-#ifndef PINDREL_FAVORITES_SYSTEM_DISK_H_
-#define PINDREL_FAVORITES_SYSTEM_DISK_H_
+#ifndef PINDREL_PLATFORM_SYSTEM_DISK_H_
+#define PINDREL_PLATFORM_SYSTEM_DISK_H_
 
 #include <functional>
 #include <optional>
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "dir_search.h"
-#include "shortcut_reader.h"
+#include "small_file.h"
 
 namespace favorites {
 
@@ -45,12 +45,10 @@ class ListSearch : public DirSearch {
   mutable std::optional<FolderId> id_;
 };
 
-class SystemDiskBase : public Disk {
+class SystemDiskBase : public FileSystem {
  public:
   explicit SystemDiskBase(ReadProblems* problems) : problems_(problems) {}
 
-  std::string ReadShortcutURL(const std::string& path) override;
-  std::string ReadShortcut(const std::string& path, FileTimes* times) override;
   std::optional<SmallFile> ReadSmallFile(const std::string& path,
                                          FileTimes* times) override;
 
@@ -77,4 +75,4 @@ class SystemDiskBase : public Disk {
 
 }  // namespace favorites
 
-#endif  // PINDREL_FAVORITES_SYSTEM_DISK_H_
+#endif  // PINDREL_PLATFORM_SYSTEM_DISK_H_

@@ -1,8 +1,8 @@
 // The URL rules the link check, the pages and `open` share: a URL's scheme,
 // splitting a URL into its parts, and resolving a redirect's Location
 // against the URL it came from.
-#ifndef PINDREL_FAVORITES_URL_H_
-#define PINDREL_FAVORITES_URL_H_
+#ifndef PINDREL_BASE_URL_H_
+#define PINDREL_BASE_URL_H_
 
 #include <optional>
 #include <string>
@@ -50,4 +50,4 @@ std::string ResolveUrl(std::string_view base, std::string_view reference);
 
 }  // namespace favorites
 
-#endif  // PINDREL_FAVORITES_URL_H_
+#endif  // PINDREL_BASE_URL_H_

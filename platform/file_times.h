@@ -1,6 +1,6 @@
 // The times of a file or folder, as the bookmarks export dates its entries.
-#ifndef PINDREL_FAVORITES_FILE_TIMES_H_
-#define PINDREL_FAVORITES_FILE_TIMES_H_
+#ifndef PINDREL_PLATFORM_FILE_TIMES_H_
+#define PINDREL_PLATFORM_FILE_TIMES_H_
 
 namespace favorites {
 
@@ -16,4 +16,4 @@ struct FileTimes {
 
 }  // namespace favorites
 
-#endif  // PINDREL_FAVORITES_FILE_TIMES_H_
+#endif  // PINDREL_PLATFORM_FILE_TIMES_H_

@@ -1,7 +1,7 @@
 // When two URLs name the same link: the key that merging and the duplicates
 // listing compare. The written URL is never changed; only its key is.
-#ifndef PINDREL_FAVORITES_URL_COMPARE_H_
-#define PINDREL_FAVORITES_URL_COMPARE_H_
+#ifndef PINDREL_BASE_URL_COMPARE_H_
+#define PINDREL_BASE_URL_COMPARE_H_
 
 #include <string>
 #include <string_view>
@@ -33,4 +33,4 @@ std::string UrlKey(std::string_view url, UrlMatch match = UrlMatch::kExact);
 
 }  // namespace favorites
 
-#endif  // PINDREL_FAVORITES_URL_COMPARE_H_
+#endif  // PINDREL_BASE_URL_COMPARE_H_

@@ -1,8 +1,8 @@
 // The file system as the tree walk sees it, kept behind a small interface so
 // that the walk can be driven by an in-memory fake in tests and by each
 // platform's own search.
-#ifndef PINDREL_FAVORITES_DIR_SEARCH_H_
-#define PINDREL_FAVORITES_DIR_SEARCH_H_
+#ifndef PINDREL_PLATFORM_DIR_SEARCH_H_
+#define PINDREL_PLATFORM_DIR_SEARCH_H_
 
 #include <cstdint>
 #include <functional>
@@ -66,28 +66,21 @@ class DirSearch {
   virtual std::optional<FolderId> Folder() const = 0;
 };
 
-// The file system, handed to the walk and faked in tests. It keeps no state
-// of a walk: one Disk serves any number of walks.
-class Disk {
+// The file system as a walk reads it; the walk's Disk (disk.h) builds on it.
+// It keeps no state of a walk: one FileSystem serves any number of walks.
+class FileSystem {
  public:
-  virtual ~Disk() = default;
+  virtual ~FileSystem() = default;
   // Opens a search for `pattern`, a folder path, "/" and a wildcard ("*.*"
   // takes every name, "*.URL" every name ending in ".url" in any case). A
   // search that cannot be opened yields no entries; that is not an error.
   // Never returns null.
   virtual std::unique_ptr<DirSearch> Search(const std::string& pattern,
                                             int attrs) = 0;
-  // The URL of the shortcut file at `path`, or "N/A" (see shortcut_reader.h).
-  virtual std::string ReadShortcutURL(const std::string& path) = 0;
-  // The same, with the file's times in `*times` as Times() gives them. Disks
-  // that can take both from one open of the file do.
-  virtual std::string ReadShortcut(const std::string& path, FileTimes* times) {
-    *times = Times(path);
-    return ReadShortcutURL(path);
-  }
-  // The first bytes of the small file at `path` and its times, as
-  // favorites::ReadSmallFile reads them; nullopt when it cannot be opened or
-  // read. For link files that are not Internet Shortcuts.
+  // The first bytes of the small file at `path` (a shortcut or another link
+  // file), as ReadSmallFile() in small_file.h reads them, and its times in
+  // `*times` when `times` is not null; nullopt when it cannot be opened or
+  // read.
   virtual std::optional<SmallFile> ReadSmallFile(const std::string& path,
                                                  FileTimes* times) = 0;
   // Where the folder at `path` really stands: its absolute path with every
@@ -123,7 +116,7 @@ class ReadProblems {
 // file system's own order, unsorted; there names are UTF-8 (WTF-8 for a
 // name that is not valid UTF-16, see unicode.h) and the real paths of
 // Locate() use "\".
-std::unique_ptr<Disk> MakeSystemDisk(ReadProblems* problems = nullptr);
+std::unique_ptr<FileSystem> MakeSystemFileSystem(ReadProblems* problems = nullptr);
 
 // Windows-style wildcard match of `name` against `pattern`: "*" takes any run
 // of bytes, "?" any one byte, ASCII letters match in any case, and "*.*"
@@ -136,4 +129,4 @@ int CompareNames(std::string_view a, std::string_view b);
 
 }  // namespace favorites
 
-#endif  // PINDREL_FAVORITES_DIR_SEARCH_H_
+#endif  // PINDREL_PLATFORM_DIR_SEARCH_H_

@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "shortcut_reader.h"
+#include "small_file.h"
 
 namespace favorites {
 

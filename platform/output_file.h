@@ -1,7 +1,7 @@
 // The output seam of the page writer: an open output file that takes whole
 // writes, and the system that creates one. Faked in tests to fail at will.
-#ifndef PINDREL_FAVORITES_OUTPUT_FILE_H_
-#define PINDREL_FAVORITES_OUTPUT_FILE_H_
+#ifndef PINDREL_PLATFORM_OUTPUT_FILE_H_
+#define PINDREL_PLATFORM_OUTPUT_FILE_H_
 
 #include <memory>
 #include <string>
@@ -64,4 +64,4 @@ OutputSystem& SystemOutput();
 
 }  // namespace favorites
 
-#endif  // PINDREL_FAVORITES_OUTPUT_FILE_H_
+#endif  // PINDREL_PLATFORM_OUTPUT_FILE_H_

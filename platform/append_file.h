@@ -1,8 +1,8 @@
 // What the link check's results file needs from the system: reading a small
 // file whole, and appending to a file so that each record goes out in one
 // write, whatever else appends to it.
-#ifndef PINDREL_FAVORITES_APPEND_FILE_H_
-#define PINDREL_FAVORITES_APPEND_FILE_H_
+#ifndef PINDREL_PLATFORM_APPEND_FILE_H_
+#define PINDREL_PLATFORM_APPEND_FILE_H_
 
 #include <string>
 #include <string_view>
@@ -38,4 +38,4 @@ class AppendFile {
 
 }  // namespace favorites
 
-#endif  // PINDREL_FAVORITES_APPEND_FILE_H_
+#endif  // PINDREL_PLATFORM_APPEND_FILE_H_

@@ -1,8 +1,8 @@
 // A text file for output through a fixed buffer: the record behind the page
 // being written (128 bytes, CR LF), and behind the listing and the bookmarks
 // file of the command line (larger blocks, LF).
-#ifndef PINDREL_FAVORITES_TEXT_FILE_H_
-#define PINDREL_FAVORITES_TEXT_FILE_H_
+#ifndef PINDREL_PLATFORM_TEXT_FILE_H_
+#define PINDREL_PLATFORM_TEXT_FILE_H_
 
 #include <cstddef>
 #include <memory>
@@ -66,4 +66,4 @@ class TextFile {
 
 }  // namespace favorites
 
-#endif  // PINDREL_FAVORITES_TEXT_FILE_H_
+#endif  // PINDREL_PLATFORM_TEXT_FILE_H_

@@ -3,8 +3,8 @@
 // socket and a table-driven fake can stand in for it in tests. Each platform
 // has its own file behind it: http_client_curl.cpp (libcurl's multi
 // interface) and http_client_winhttp.cpp (WinHTTP).
-#ifndef PINDREL_FAVORITES_HTTP_CLIENT_H_
-#define PINDREL_FAVORITES_HTTP_CLIENT_H_
+#ifndef PINDREL_LINKCHECK_HTTP_CLIENT_H_
+#define PINDREL_LINKCHECK_HTTP_CLIENT_H_
 
 #include <cstddef>
 #include <memory>
@@ -77,4 +77,4 @@ std::unique_ptr<HttpClient> MakeHttpClient(const HttpSettings& settings);
 
 }  // namespace favorites
 
-#endif  // PINDREL_FAVORITES_HTTP_CLIENT_H_
+#endif  // PINDREL_LINKCHECK_HTTP_CLIENT_H_

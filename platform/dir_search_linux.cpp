@@ -131,7 +131,7 @@ class SystemDisk : public SystemDiskBase {
 
 }  // namespace
 
-std::unique_ptr<Disk> MakeSystemDisk(ReadProblems* problems) {
+std::unique_ptr<FileSystem> MakeSystemFileSystem(ReadProblems* problems) {
   return std::make_unique<SystemDisk>(problems);
 }
 

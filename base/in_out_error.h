@@ -1,6 +1,6 @@
 // The error that failed file output raises.
-#ifndef PINDREL_FAVORITES_IN_OUT_ERROR_H_
-#define PINDREL_FAVORITES_IN_OUT_ERROR_H_
+#ifndef PINDREL_BASE_IN_OUT_ERROR_H_
+#define PINDREL_BASE_IN_OUT_ERROR_H_
 
 #include <stdexcept>
 #include <string>
@@ -44,4 +44,4 @@ int WindowsErrorFromErrno(int errno_value);
 
 }  // namespace favorites
 
-#endif  // PINDREL_FAVORITES_IN_OUT_ERROR_H_
+#endif  // PINDREL_BASE_IN_OUT_ERROR_H_

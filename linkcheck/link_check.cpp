@@ -11,10 +11,6 @@
 namespace favorites {
 namespace {
 
-constexpr std::string_view kClassNames[kLinkClassCount] = {
-    "home", "moved", "ok", "gone", "no-host", "refused",
-    "error", "unreachable", "timeout", "tls", "skipped"};
-
 // `path` without a final file name that servers give a folder's own page
 // ("/docs/index.html" is "/docs/"), compared in any case.
 std::string_view WithoutIndexFile(std::string_view path) {
@@ -95,37 +91,6 @@ std::optional<long long> ParseHttpDate(std::string_view v) {
 }
 
 }  // namespace
-
-std::string_view LinkClassName(LinkClass link_class) {
-  return kClassNames[static_cast<int>(link_class)];
-}
-
-std::optional<LinkClass> ParseLinkClass(std::string_view name) {
-  for (int i = 0; i < kLinkClassCount; ++i) {
-    if (kClassNames[i] == name) return static_cast<LinkClass>(i);
-  }
-  return std::nullopt;
-}
-
-LinkClassSet DefaultDeadClasses() {
-  LinkClassSet set;
-  set.Add(LinkClass::kGone);
-  set.Add(LinkClass::kNoHost);
-  return set;
-}
-
-std::optional<LinkClassSet> ParseLinkClassList(std::string_view list) {
-  LinkClassSet set;
-  if (list.empty()) return std::nullopt;
-  for (;;) {
-    const size_t comma = list.find(',');
-    const std::optional<LinkClass> c = ParseLinkClass(list.substr(0, comma));
-    if (!c) return std::nullopt;
-    set.Add(*c);
-    if (comma == std::string_view::npos) return set;
-    list.remove_prefix(comma + 1);
-  }
-}
 
 LinkClass ClassifySuccess(std::string_view url, std::string_view final_url,
                           int hops, bool moved) {

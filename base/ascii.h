@@ -1,8 +1,8 @@
 // ASCII letters folded and compared, for names and parts of URLs whose case
 // does not count: file extensions, INI keys, URL schemes and hosts. Bytes
 // other than A-Z and a-z are left as they are.
-#ifndef PINDREL_FAVORITES_ASCII_H_
-#define PINDREL_FAVORITES_ASCII_H_
+#ifndef PINDREL_BASE_ASCII_H_
+#define PINDREL_BASE_ASCII_H_
 
 #include <string>
 #include <string_view>
@@ -38,4 +38,4 @@ inline bool EndsWithIgnoringAsciiCase(std::string_view s, std::string_view suffi
 
 }  // namespace favorites
 
-#endif  // PINDREL_FAVORITES_ASCII_H_
+#endif  // PINDREL_BASE_ASCII_H_

@@ -1,14 +1,14 @@
 // What becomes of a dead link on the page and in the bookmarks file: one
 // decision that every writer calls with a link's URL and date.
-#ifndef PINDREL_FAVORITES_DEAD_LINKS_H_
-#define PINDREL_FAVORITES_DEAD_LINKS_H_
+#ifndef PINDREL_LINKCHECK_DEAD_LINKS_H_
+#define PINDREL_LINKCHECK_DEAD_LINKS_H_
 
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 
-#include "link_check.h"
+#include "link_class.h"
 
 namespace favorites {
 
@@ -59,4 +59,4 @@ class DeadLinks {
 
 }  // namespace favorites
 
-#endif  // PINDREL_FAVORITES_DEAD_LINKS_H_
+#endif  // PINDREL_LINKCHECK_DEAD_LINKS_H_

@@ -1,8 +1,8 @@
 // Text at the Win32 boundary: the core's UTF-8 strings and "/"-joined paths
 // on one side, the wide strings and native paths of the W functions on the
 // other. Windows builds only.
-#ifndef PINDREL_FAVORITES_WIN32_TEXT_H_
-#define PINDREL_FAVORITES_WIN32_TEXT_H_
+#ifndef PINDREL_BASE_WIN32_TEXT_H_
+#define PINDREL_BASE_WIN32_TEXT_H_
 
 #include <windows.h>
 
@@ -47,4 +47,4 @@ std::string SystemMessage(unsigned long code);
 
 }  // namespace favorites
 
-#endif  // PINDREL_FAVORITES_WIN32_TEXT_H_
+#endif  // PINDREL_BASE_WIN32_TEXT_H_

@@ -1,7 +1,7 @@
 // Text from Windows machines that is not UTF-8: the bytes of an ANSI code
 // page, as programs without Unicode wrote names and URLs.
-#ifndef PINDREL_FAVORITES_CODE_PAGE_H_
-#define PINDREL_FAVORITES_CODE_PAGE_H_
+#ifndef PINDREL_BASE_CODE_PAGE_H_
+#define PINDREL_BASE_CODE_PAGE_H_
 
 #include <array>
 #include <optional>
@@ -46,4 +46,4 @@ bool LoadCodePageTable(int number, std::array<char32_t, 128>* high);
 
 }  // namespace favorites
 
-#endif  // PINDREL_FAVORITES_CODE_PAGE_H_
+#endif  // PINDREL_BASE_CODE_PAGE_H_

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "shortcut_reader.h"
+#include "small_file.h"
 #include "win32_text.h"
 
 namespace favorites {

@@ -1,7 +1,7 @@
 // UTF-8 and UTF-16 helpers shared by the reader, the page and the platform
 // layers.
-#ifndef PINDREL_FAVORITES_UNICODE_H_
-#define PINDREL_FAVORITES_UNICODE_H_
+#ifndef PINDREL_BASE_UNICODE_H_
+#define PINDREL_BASE_UNICODE_H_
 
 #include <cstddef>
 #include <string>
@@ -36,4 +36,4 @@ std::u16string Wtf8ToUtf16(std::string_view text);
 
 }  // namespace favorites
 
-#endif  // PINDREL_FAVORITES_UNICODE_H_
+#endif  // PINDREL_BASE_UNICODE_H_
