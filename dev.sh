@@ -273,7 +273,8 @@ case "${1:-}" in
     configure "$PACKAGE_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DCMAKE_INSTALL_PREFIX=/usr -DBUILD_TESTING=OFF \
       -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
-      -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)"
+      -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" \
+      -DCMAKE_MODULE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)"
     cmake --build "$PACKAGE_DIR" -j"$(nproc)"
     desktop-file-validate data/pindrel.desktop data/pindrel-open.desktop
     appstreamcli validate --no-net --pedantic \
