@@ -3,8 +3,9 @@
 // writes as much output; FindFirstFileExW, CreateFileW and ReadFile on
 // Windows), and reports each ratio and the peak memory; and the export of
 // three copies of the tree merged into one (the default dedupe) against
-// three times the floor of one. Prints figures; never fails on a slow
-// machine.
+// three times the floor of one; and how fast `pindrel-cli --version` starts
+// against a C program that prints one line. Prints figures; never fails on
+// a slow machine.
 //
 //   pindrel-bench [--shortcuts N] [--folders F] [--depth D] [--runs R]
 //                 [--tree-page FILE]
@@ -15,6 +16,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -87,79 +89,120 @@ const char* StringArg(int argc, char** argv, const char* name) {
   return nullptr;
 }
 
-}  // namespace
 
-int main(int argc, char** argv) {
-  const long shortcuts = Arg(argc, argv, "--shortcuts", 100000);
-  const long folders = Arg(argc, argv, "--folders", 3300);
-  const long depth = Arg(argc, argv, "--depth", 6);
-  const int runs = static_cast<int>(std::max(1L, Arg(argc, argv, "--runs", 5)));
+struct Options {
+  long shortcuts, folders, depth;
+  int runs;
+  const char* tree_page;  // where to keep the tree page, or null
+};
 
-  const std::string work = MakeWorkFolder();
-  if (work.empty()) {
-    std::fprintf(stderr, "pindrel-bench: cannot make a temporary folder\n");
-    return 1;
-  }
-  const std::string tree = work + "/tree";
-  const std::string empty = work + "/empty";
-  std::filesystem::create_directory(empty);
-  const std::string small = work + "/small";
-  const std::string out = work + "/out";
-  Run({PINDREL_GEN, tree, std::to_string(shortcuts), std::to_string(folders),
-       std::to_string(depth)}, "");
-  Run({PINDREL_GEN, small, std::to_string(std::max(1L, shortcuts / 10)),
-       std::to_string(folders), std::to_string(depth)}, "");
-  // Two more copies of the tree, as backups of one machine would be: the
-  // same arguments give the same tree.
-  const std::vector<std::string> copies = {tree, work + "/copy2", work + "/copy3"};
-  for (size_t i = 1; i < copies.size(); ++i) {
-    Run({PINDREL_GEN, copies[i], std::to_string(shortcuts), std::to_string(folders),
-         std::to_string(depth)}, "");
-  }
-  std::vector<std::string> merged_export = {PINDREL_CLI, "export"};
-  merged_export.insert(merged_export.end(), copies.begin(), copies.end());
-  merged_export.push_back(out);
+Options ParseOptions(int argc, char** argv) {
+  Options o;
+  o.shortcuts = Arg(argc, argv, "--shortcuts", 100000);
+  o.folders = Arg(argc, argv, "--folders", 3300);
+  o.depth = Arg(argc, argv, "--depth", 6);
+  o.runs = static_cast<int>(std::max(1L, Arg(argc, argv, "--runs", 5)));
+  o.tree_page = StringArg(argc, argv, "--tree-page");
+  return o;
+}
 
-  // The first runs warm the cache and tell how much each command writes.
-  Run({PINDREL_CLI, "scan", tree}, out);
-  const auto scan_bytes = std::filesystem::file_size(out);
-  Run({PINDREL_CLI, "generate", tree, out}, "");
-  const auto page_bytes = std::filesystem::file_size(out);
-  Run({PINDREL_CLI, "export", tree, out}, "");
-  const auto export_bytes = std::filesystem::file_size(out);
-  Run({PINDREL_CLI, "generate", "--style=tree", tree, out}, "");
-  const auto tree_bytes = std::filesystem::file_size(out);
-  Run(merged_export, "");
-  const auto merged_bytes = std::filesystem::file_size(out);
-  const std::string files = std::to_string(shortcuts);
+// The folders of one run, all under `work`.
+struct Trees {
+  std::string work, tree, empty, small, out;
+  // The tree and two more copies of it, as backups of one machine would be.
+  std::vector<std::string> copies;
+};
 
+Trees MakeTrees(const Options& o, const std::string& work) {
+  Trees t{work, work + "/tree", work + "/empty", work + "/small", work + "/out", {}};
+  std::filesystem::create_directory(t.empty);
+  const auto generate = [&](const std::string& folder, long shortcuts) {
+    Run({PINDREL_GEN, folder, std::to_string(shortcuts), std::to_string(o.folders),
+         std::to_string(o.depth)}, "");
+  };
+  generate(t.tree, o.shortcuts);
+  generate(t.small, std::max(1L, o.shortcuts / 10));
+  // The same arguments give the same tree.
+  t.copies = {t.tree, work + "/copy2", work + "/copy3"};
+  for (size_t i = 1; i < t.copies.size(); ++i) generate(t.copies[i], o.shortcuts);
+  return t;
+}
+
+std::vector<std::string> MergedExport(const Trees& t) {
+  std::vector<std::string> args = {PINDREL_CLI, "export"};
+  args.insert(args.end(), t.copies.begin(), t.copies.end());
+  args.push_back(t.out);
+  return args;
+}
+
+// How many bytes each command writes for the tree.
+struct OutputBytes {
+  std::uintmax_t scan, page, bookmarks, tree_page, merged;
+};
+
+// The first runs warm the cache and tell how much each command writes.
+OutputBytes MeasureOutputs(const Trees& t) {
+  const auto size_after = [&](const std::vector<std::string>& args, bool to_stdout) {
+    Run(args, to_stdout ? t.out : "");
+    return std::filesystem::file_size(t.out);
+  };
+  OutputBytes b;
+  b.scan = size_after({PINDREL_CLI, "scan", t.tree}, true);
+  b.page = size_after({PINDREL_CLI, "generate", t.tree, t.out}, false);
+  b.bookmarks = size_after({PINDREL_CLI, "export", t.tree, t.out}, false);
+  b.tree_page = size_after({PINDREL_CLI, "generate", "--style=tree", t.tree, t.out}, false);
+  b.merged = size_after(MergedExport(t), false);
+  return b;
+}
+
+// Each command of the large tree and its floor, run after one another so
+// that a busy moment of the machine falls on both sides.
+struct TreeSamples {
   std::vector<Sample> start, floor_scan, scan, floor_page, floor_page128, page;
   std::vector<Sample> floor_export, exported, floor_export3, merged, floor_tree, tree_page;
-  for (int i = 0; i < runs; ++i) {
-    start.push_back(Run({PINDREL_FLOOR, empty, out, "0", "0"}, ""));
-    floor_scan.push_back(Run({PINDREL_FLOOR, tree, out, std::to_string(scan_bytes), files}, ""));
-    scan.push_back(Run({PINDREL_CLI, "scan", tree}, out));
-    floor_page.push_back(Run({PINDREL_FLOOR, tree, out, std::to_string(page_bytes), files}, ""));
-    page.push_back(Run({PINDREL_CLI, "generate", tree, out}, ""));
-    floor_page128.push_back(Run({PINDREL_FLOOR, tree, out, std::to_string(page_bytes), files, "128"}, ""));
-    floor_export.push_back(Run({PINDREL_FLOOR, tree, out, std::to_string(export_bytes), files}, ""));
-    exported.push_back(Run({PINDREL_CLI, "export", tree, out}, ""));
+};
+
+TreeSamples TimeCommands(const Options& o, const Trees& t, const OutputBytes& b) {
+  const std::string files = std::to_string(o.shortcuts);
+  const auto floor = [&](std::uintmax_t bytes, const char* block = nullptr) {
+    std::vector<std::string> args = {PINDREL_FLOOR, t.tree, t.out, std::to_string(bytes),
+                                     files};
+    if (block != nullptr) args.push_back(block);
+    return Run(args, "");
+  };
+  const std::vector<std::string> merged_export = MergedExport(t);
+  TreeSamples s;
+  for (int i = 0; i < o.runs; ++i) {
+    s.start.push_back(Run({PINDREL_FLOOR, t.empty, t.out, "0", "0"}, ""));
+    s.floor_scan.push_back(floor(b.scan));
+    s.scan.push_back(Run({PINDREL_CLI, "scan", t.tree}, t.out));
+    s.floor_page.push_back(floor(b.page));
+    s.page.push_back(Run({PINDREL_CLI, "generate", t.tree, t.out}, ""));
+    s.floor_page128.push_back(floor(b.page, "128"));
+    s.floor_export.push_back(floor(b.bookmarks));
+    s.exported.push_back(Run({PINDREL_CLI, "export", t.tree, t.out}, ""));
     // Three times the floor of one tree: what reading the three copies and
     // writing each one's file would take at least.
-    const Sample f = Run({PINDREL_FLOOR, tree, out, std::to_string(export_bytes), files}, "");
-    floor_export3.push_back(Sample{3 * f.seconds, f.max_rss_kib});
-    merged.push_back(Run(merged_export, ""));
-    floor_tree.push_back(Run({PINDREL_FLOOR, tree, out, std::to_string(tree_bytes), files}, ""));
-    tree_page.push_back(Run({PINDREL_CLI, "generate", "--style=tree", tree, out}, ""));
+    const Sample f = floor(b.bookmarks);
+    s.floor_export3.push_back(Sample{3 * f.seconds, f.max_rss_kib});
+    s.merged.push_back(Run(merged_export, ""));
+    s.floor_tree.push_back(floor(b.tree_page));
+    s.tree_page.push_back(Run({PINDREL_CLI, "generate", "--style=tree", t.tree, t.out}, ""));
   }
-  const double st = Median(start).seconds;
-  const Sample s_small = Run({PINDREL_CLI, "scan", small}, out);
-  const Sample p_small = Run({PINDREL_CLI, "generate", small, out}, "");
-  const Sample e_small = Run({PINDREL_CLI, "export", small, out}, "");
-  const Sample t_small = Run({PINDREL_CLI, "generate", "--style=tree", small, out}, "");
+  return s;
+}
 
-  std::printf("tree: %ld shortcuts in %ld folders, depth up to %ld; median of %d runs\n",
-              shortcuts, folders + 1, depth, runs);
+void PrintRss(long max_rss_kib) {
+  if (max_rss_kib > 0) {
+    std::printf("%8.1f MiB", static_cast<double>(max_rss_kib) / 1024);
+  } else {
+    std::printf("%12s", "-");  // where the system does not tell
+  }
+}
+
+// The table of each command against its floor.
+void PrintTable(const TreeSamples& s) {
+  const double st = Median(s.start).seconds;
   // Starting a process (under wine, a large part of each run) is in both
   // sides of every ratio; the net ratio leaves it out of both.
   auto net = [st](double pindrel, double floor) {
@@ -178,66 +221,114 @@ int main(int argc, char** argv) {
                 Best(pindrel) / Best(floor));
     if (note != nullptr) {
       std::printf("  %s\n", note);
-    } else if (p.max_rss_kib > 0) {
-      std::printf("%8.1f MiB\n", static_cast<double>(p.max_rss_kib) / 1024);
     } else {
-      std::printf("%12s\n", "-");  // where the system does not tell
+      PrintRss(p.max_rss_kib);
+      std::printf("\n");
     }
   };
-  row("scan", floor_scan, scan, nullptr);
-  row("generate", floor_page, page, nullptr);
+  row("scan", s.floor_scan, s.scan, nullptr);
+  row("generate", s.floor_page, s.page, nullptr);
   // The page goes out in 128-byte blocks by design; this floor does the same.
-  row("generate", floor_page128, page, "(floor writing 128-byte blocks too)");
-  row("export", floor_export, exported, nullptr);
-  // A first walk counts each folder's links by searching folders only.
-  row("tree page", floor_tree, tree_page, nullptr);
+  row("generate", s.floor_page128, s.page, "(floor writing 128-byte blocks too)");
+  row("export", s.floor_export, s.exported, nullptr);
+  // A first walk counts each folder's links from its listing alone.
+  row("tree page", s.floor_tree, s.tree_page, nullptr);
   // The start of a process is in each of the three floors but in the merged
   // run once: the net ratio takes it out of each.
-  {
-    const Sample f = Median(floor_export3), p = Median(merged);
-    std::printf("%-10s %9.3f %9.3f %7.2f %7.2f %7.2f ", "export x3", f.seconds, p.seconds,
-                p.seconds / f.seconds,
-                f.seconds > 3 * st ? (p.seconds - st) / (f.seconds - 3 * st) : 0.0,
-                Best(merged) / Best(floor_export3));
-    if (p.max_rss_kib > 0) {
-      std::printf("%8.1f MiB", static_cast<double>(p.max_rss_kib) / 1024);
-    } else {
-      std::printf("%12s", "-");
-    }
-    std::printf("  (three copies merged, against three times the floor of one)\n");
+  const Sample f = Median(s.floor_export3), p = Median(s.merged);
+  std::printf("%-10s %9.3f %9.3f %7.2f %7.2f %7.2f ", "export x3", f.seconds, p.seconds,
+              p.seconds / f.seconds,
+              f.seconds > 3 * st ? (p.seconds - st) / (f.seconds - 3 * st) : 0.0,
+              Best(s.merged) / Best(s.floor_export3));
+  PrintRss(p.max_rss_kib);
+  std::printf("  (three copies merged, against three times the floor of one)\n");
+}
+
+// `pindrel-cli --version` against a C program that prints one line: what
+// every command pays to start. Many runs of each, one after the other.
+void PrintStart(const Options& o, const Trees& t) {
+  std::vector<Sample> c_program, version;
+  for (int i = 0; i < 20 * o.runs; ++i) {
+    c_program.push_back(Run({PINDREL_PRINT_LINE}, t.out));
+    version.push_back(Run({PINDREL_CLI, "--version"}, t.out));
   }
+  const Sample c = Median(c_program), v = Median(version);
+  std::printf("%-10s %9.4f %9.4f %7.2f %7s %7.2f ", "--version", c.seconds, v.seconds,
+              v.seconds / c.seconds, "", Best(version) / Best(c_program));
+  PrintRss(v.max_rss_kib);
+  std::printf("  (against a C program that prints a line");
+  if (c.max_rss_kib > 0) {
+    std::printf(", %.1f MiB", static_cast<double>(c.max_rss_kib) / 1024);
+  }
+  std::printf(")\n");
+}
+
+// The window's Scan, a whole process each time like the command line's.
+void PrintWindow([[maybe_unused]] const Options& o, [[maybe_unused]] const Trees& t,
+                 [[maybe_unused]] const TreeSamples& s) {
 #ifdef PINDREL_WINDOW_SCAN
-  // The window's Scan, a whole process each time like the command line's.
 #ifndef _WIN32
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
 #endif
   std::vector<Sample> window;
-  for (int i = 0; i < runs; ++i) {
-    window.push_back(Run({PINDREL_WINDOW_SCAN, tree}, out));
+  for (int i = 0; i < o.runs; ++i) {
+    window.push_back(Run({PINDREL_WINDOW_SCAN, t.tree}, t.out));
   }
-  const Sample s = Median(scan), w = Median(window);
+  const Sample scan = Median(s.scan), w = Median(window);
   std::printf("%-10s %9.3f %9.3f %7.2f %8.1f MiB   (window Scan against pindrel-cli scan)\n",
-              "window", s.seconds, w.seconds, w.seconds / s.seconds,
+              "window", scan.seconds, w.seconds, w.seconds / scan.seconds,
               static_cast<double>(w.max_rss_kib) / 1024);
 #endif
-  if (s_small.max_rss_kib > 0) {  // where the system tells
-    std::printf("peak RSS with a tenth of the shortcuts, same folders: scan %.1f MiB, "
-                "generate %.1f MiB, export %.1f MiB, tree page %.1f MiB\n",
-                static_cast<double>(s_small.max_rss_kib) / 1024,
-                static_cast<double>(p_small.max_rss_kib) / 1024,
-                static_cast<double>(e_small.max_rss_kib) / 1024,
-                static_cast<double>(t_small.max_rss_kib) / 1024);
-  }
+}
+
+// Peak memory where the tree has a tenth of the shortcuts in as many folders.
+void PrintSmallTree(const Trees& t) {
+  const Sample scan = Run({PINDREL_CLI, "scan", t.small}, t.out);
+  const Sample page = Run({PINDREL_CLI, "generate", t.small, t.out}, "");
+  const Sample exported = Run({PINDREL_CLI, "export", t.small, t.out}, "");
+  const Sample tree_page = Run({PINDREL_CLI, "generate", "--style=tree", t.small, t.out}, "");
+  if (scan.max_rss_kib <= 0) return;  // where the system does not tell
+  std::printf("peak RSS with a tenth of the shortcuts, same folders: scan %.1f MiB, "
+              "generate %.1f MiB, export %.1f MiB, tree page %.1f MiB\n",
+              static_cast<double>(scan.max_rss_kib) / 1024,
+              static_cast<double>(page.max_rss_kib) / 1024,
+              static_cast<double>(exported.max_rss_kib) / 1024,
+              static_cast<double>(tree_page.max_rss_kib) / 1024);
+}
+
+void PrintOutputBytes(const OutputBytes& b) {
   std::printf("output: listing %llu bytes, page %llu bytes, bookmarks %llu bytes, "
               "tree page %llu bytes, three copies merged %llu bytes\n",
-              static_cast<unsigned long long>(scan_bytes),
-              static_cast<unsigned long long>(page_bytes),
-              static_cast<unsigned long long>(export_bytes),
-              static_cast<unsigned long long>(tree_bytes),
-              static_cast<unsigned long long>(merged_bytes));
-  if (const char* keep = StringArg(argc, argv, "--tree-page")) {
-    Run({PINDREL_CLI, "generate", "--style=tree", tree, keep}, "");
-    std::printf("tree page kept in %s\n", keep);
+              static_cast<unsigned long long>(b.scan),
+              static_cast<unsigned long long>(b.page),
+              static_cast<unsigned long long>(b.bookmarks),
+              static_cast<unsigned long long>(b.tree_page),
+              static_cast<unsigned long long>(b.merged));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const Options options = ParseOptions(argc, argv);
+  const std::string work = MakeWorkFolder();
+  if (work.empty()) {
+    std::fprintf(stderr, "pindrel-bench: cannot make a temporary folder\n");
+    return 1;
+  }
+  const Trees trees = MakeTrees(options, work);
+  const OutputBytes bytes = MeasureOutputs(trees);
+  const TreeSamples samples = TimeCommands(options, trees, bytes);
+
+  std::printf("tree: %ld shortcuts in %ld folders, depth up to %ld; median of %d runs\n",
+              options.shortcuts, options.folders + 1, options.depth, options.runs);
+  PrintTable(samples);
+  PrintWindow(options, trees, samples);
+  PrintStart(options, trees);
+  PrintSmallTree(trees);
+  PrintOutputBytes(bytes);
+  if (options.tree_page != nullptr) {
+    Run({PINDREL_CLI, "generate", "--style=tree", trees.tree, options.tree_page}, "");
+    std::printf("tree page kept in %s\n", options.tree_page);
   }
   std::error_code ec;
   std::filesystem::remove_all(work, ec);
