@@ -70,8 +70,7 @@ class Walk {
     if (!subfolders) return;
     visitor_.Enter(name, path);
     Subfolders(path, *subfolders);
-    subfolders.reset();
-    Shortcuts(path);
+    Shortcuts(path, std::move(subfolders));
     visitor_.Leave();
   }
 
@@ -101,48 +100,59 @@ class Walk {
     visitor_.Enter(name, *kept.front());
     if (kept.size() == 1) {
       Subfolders(*kept.front(), *searches.front());
-    } else {
-      // Subfolders of one name (case folded) are one; the first met, in
-      // the trees' order, gives the name.
-      struct Child {
-        std::string name;
-        std::vector<std::string> paths;
-      };
-      std::map<std::string, Child> children;
-      for (size_t i = 0; i < kept.size(); ++i) {
-        DirEntry entry;
-        while (searches[i]->Next(&entry)) {
-          if (!Descends(entry)) continue;
-          std::string path = *kept[i] + "/" + entry.name;
-          if (entry.is_link && !MayFollow(path)) continue;
-          std::string key = entry.name;
-          for (char& c : key) c = AsciiUpper(c);
-          auto [it, added] = children.try_emplace(std::move(key));
-          if (added) it->second.name = entry.name;
-          it->second.paths.push_back(std::move(path));
-        }
-        searches[i].reset();
+      Shortcuts(*kept.front(), std::move(searches.front()));
+      visitor_.Leave();
+      return;
+    }
+    // Subfolders of one name (case folded) are one; the first met, in
+    // the trees' order, gives the name.
+    struct Child {
+      std::string name;
+      std::vector<std::string> paths;
+    };
+    std::map<std::string, Child> children;
+    for (size_t i = 0; i < kept.size(); ++i) {
+      DirEntry entry;
+      while (searches[i]->Next(&entry)) {
+        if (!Descends(entry)) continue;
+        std::string path = *kept[i] + "/" + entry.name;
+        if (entry.is_link && !MayFollow(path)) continue;
+        std::string key = entry.name;
+        for (char& c : key) c = AsciiUpper(c);
+        auto [it, added] = children.try_emplace(std::move(key));
+        if (added) it->second.name = entry.name;
+        it->second.paths.push_back(std::move(path));
       }
-      for (auto& [key, child] : children) {
-        if (child.paths.size() == 1) {
-          Folder(child.name, child.paths.front());
-        } else {
-          MergedFolder(child.name, child.paths);
-        }
+      // Closed before the subfolders are walked: a merged folder holds
+      // no more searches open than there are trees.
+      searches[i].reset();
+    }
+    for (auto& [key, child] : children) {
+      if (child.paths.size() == 1) {
+        Folder(child.name, child.paths.front());
+      } else {
+        MergedFolder(child.name, child.paths);
       }
     }
-    searches.clear();
-    for (std::string* path : kept) Shortcuts(*path);
+    for (std::string* path : kept) Shortcuts(*path, nullptr);
     visitor_.Leave();
   }
 
-  // Hands the visitor the link entries of the folder at `path`.
-  void Shortcuts(std::string& path) {
+  // Hands the visitor the link entries of the folder at `path`, found in
+  // what `subfolders`, the folder's own subfolder search (or null), read
+  // where it can tell, else by a search of their own.
+  void Shortcuts(std::string& path, std::unique_ptr<DirSearch> subfolders) {
     const bool all = link_files_ == LinkFiles::kAllKinds;
+    const std::string_view wildcard = all ? "*.*" : "*.URL";
+    std::unique_ptr<DirSearch> shortcuts;
+    if (subfolders) shortcuts = subfolders->SearchAgain(wildcard, kAttrAnyFile);
+    subfolders.reset();
+    if (!shortcuts) {
+      const size_t length = path.size();
+      shortcuts = disk_.Search(path.append("/").append(wildcard), kAttrAnyFile);
+      path.resize(length);
+    }
     const size_t length = path.size();
-    std::unique_ptr<DirSearch> shortcuts =
-        disk_.Search(path.append(all ? "/*.*" : "/*.URL"), kAttrAnyFile);
-    path.resize(length);
     DirEntry entry;
     while (shortcuts->Next(&entry)) {
       if (all && !IsLinkFileName(entry.name)) continue;

@@ -61,8 +61,10 @@ void WalkTree(std::string_view root_name, const std::string& root, Disk& disk,
 // The roots are one folder, the root, named "". WalkTree's rules hold, with
 // "the tree" meaning any of them: a link into any tree is not followed, and
 // no folder is entered twice, even when it is in two trees. With one root
-// this is WalkTree(""). Holds the folders on the current path and, while a
-// merged folder's subfolders are walked, their names: nothing per shortcut.
+// this is WalkTree(""). Holds the folders on the current path (a folder of
+// one tree with what its search read, which then gives its shortcuts too,
+// see DirSearch::SearchAgain) and, while a merged folder's subfolders are
+// walked, their names: nothing else per shortcut.
 void WalkTrees(const std::vector<std::string>& roots, Disk& disk,
                TreeVisitor& visitor, LinkFiles link_files = LinkFiles::kUrl);
 

@@ -4,8 +4,17 @@
 
 namespace favorites {
 
+std::unique_ptr<DirSearch> DirSearch::SearchAgain(std::string_view, int) {
+  return nullptr;
+}
+
 bool MatchesPattern(std::string_view name, std::string_view pattern) {
   if (pattern == "*.*") return true;
+  // "*" and a plain ending ("*.URL"), the walk's own: the ending decides.
+  if (!pattern.empty() && pattern.front() == '*' &&
+      pattern.find_first_of("*?", 1) == std::string_view::npos) {
+    return EndsWithIgnoringAsciiCase(name, pattern.substr(1));
+  }
   // Greedy match with one backtrack point: the last "*" seen.
   size_t n = 0, p = 0;
   size_t star = std::string_view::npos, star_n = 0;
@@ -30,7 +39,10 @@ bool MatchesPattern(std::string_view name, std::string_view pattern) {
 
 int CompareNames(std::string_view a, std::string_view b) {
   const size_t common = a.size() < b.size() ? a.size() : b.size();
-  for (size_t i = 0; i < common; ++i) {
+  // Bytes alike are alike folded: only the first difference needs folding.
+  size_t i = 0;
+  while (i < common && a[i] == b[i]) ++i;
+  for (; i < common; ++i) {
     const auto ca = static_cast<unsigned char>(AsciiUpper(a[i]));
     const auto cb = static_cast<unsigned char>(AsciiUpper(b[i]));
     if (ca != cb) return ca < cb ? -1 : 1;

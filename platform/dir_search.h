@@ -64,6 +64,13 @@ class DirSearch {
   // The folder searched, when the search opened it and can tell; nullopt
   // otherwise.
   virtual std::optional<FolderId> Folder() const = 0;
+  // A new search of the same folder for `wildcard` (what follows the last
+  // "/" of a pattern) and `attrs`, answered from what this search read when
+  // it opened, without asking the system again: it delivers what
+  // FileSystem::Search() would have delivered for that folder then. This
+  // search delivers nothing more afterwards. Null where a search keeps no
+  // listing (the default): ask the FileSystem instead.
+  virtual std::unique_ptr<DirSearch> SearchAgain(std::string_view wildcard, int attrs);
 };
 
 // The file system as a walk reads it; the walk's Disk (disk.h) builds on it.

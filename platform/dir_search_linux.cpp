@@ -4,7 +4,8 @@
 //
 // A search reads its whole folder when it opens, sorts the names and closes
 // the directory again, so a deep walk holds no file descriptor per level and
-// the order does not depend on the file system's own.
+// the order does not depend on the file system's own. What it read answers
+// the folder's other searches too (DirSearch::SearchAgain).
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -32,10 +33,12 @@ class SystemDisk : public SystemDiskBase {
                                     int attrs) override {
     SearchStarts(attrs);
     const SplitPattern split(pattern);
-    std::vector<DirEntry> entries;
+    std::vector<Listing::Entry> entries;
     std::optional<FolderId> id;
-    ReadFolder(split.folder, split.wildcard, attrs, &entries, &id);
-    return std::make_unique<ListSearch>(std::move(entries), [id] { return id; });
+    ReadFolder(split.folder, &entries, &id);
+    return std::make_unique<ListSearch>(
+        std::make_shared<const Listing>(std::move(entries), [id] { return id; }),
+        split.wildcard, attrs);
   }
 
   bool Locate(const std::string& path, std::string* real_path) override {
@@ -70,8 +73,8 @@ class SystemDisk : public SystemDiskBase {
   }
 
  private:
-  void ReadFolder(const std::string& folder, std::string_view wildcard,
-                  int attrs, std::vector<DirEntry>* entries,
+  // Reads every entry of `folder`, sorted, and which folder it is.
+  void ReadFolder(const std::string& folder, std::vector<Listing::Entry>* entries,
                   std::optional<FolderId>* id) {
     const char* open_path = folder.empty() ? "." : folder.c_str();
     const int fd = open(open_path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -92,7 +95,6 @@ class SystemDisk : public SystemDiskBase {
       *id = FolderId{static_cast<std::uint64_t>(st.st_dev),
                      static_cast<std::uint64_t>(st.st_ino)};
     }
-    const bool want_dirs = (attrs & kAttrDirectory) != 0;
     alignas(8) char buffer[32 * 1024];
     // An error midway ends the listing like its end would.
     for (;;) {
@@ -102,8 +104,6 @@ class SystemDisk : public SystemDiskBase {
       for (ssize_t at = 0; at < n;) {
         const auto* d = reinterpret_cast<const dirent64*>(buffer + at);
         at += d->d_reclen;
-        const std::string_view name(d->d_name);
-        if (!MatchesPattern(name, wildcard)) continue;
         unsigned char type = d->d_type;
         if (type == DT_UNKNOWN) {
           struct stat entry;
@@ -113,20 +113,21 @@ class SystemDisk : public SystemDiskBase {
                                             : DT_REG;
           }
         }
-        const bool known_dir = type == DT_DIR;
-        if (known_dir && !want_dirs) continue;
-        DirEntry entry{std::string(name), true, type == DT_LNK};
-        entry.maybe_dir = known_dir || type == DT_LNK || type == DT_UNKNOWN;
-        entries->push_back(std::move(entry));
+        Listing::Entry& e = entries->emplace_back();
+        e.entry.name = d->d_name;
+        e.entry.maybe_dir = type == DT_DIR || type == DT_LNK || type == DT_UNKNOWN;
+        e.entry.is_link = type == DT_LNK;
+        // Only a folder known as one is left out of a search without the
+        // directory attribute.
+        e.attributes = type == DT_DIR ? kAttrDirectory : 0;
       }
     }
     close(fd);
     std::sort(entries->begin(), entries->end(),
-              [](const DirEntry& a, const DirEntry& b) {
-                return CompareNames(a.name, b.name) < 0;
+              [](const Listing::Entry& a, const Listing::Entry& b) {
+                return CompareNames(a.entry.name, b.entry.name) < 0;
               });
   }
-
 };
 
 }  // namespace

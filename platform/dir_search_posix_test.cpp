@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,83 @@ TEST(SystemDisk, SearchesListSortedAndFilterByPattern) {
   EXPECT_EQ(Collect(*disk, dir.path() + "/*.URL", kAttrAnyFile),
             (Names{".hidden.url", ".url", "A.URL", "b.url", "broken.url",
                    "c.Url", "dir.url"}));
+}
+
+// Each entry a search delivers, with what it says of its type.
+Names Entries(DirSearch& search) {
+  Names entries;
+  DirEntry entry;
+  while (search.Next(&entry)) {
+    entries.push_back(entry.name + (entry.maybe_dir ? " dir?" : "") +
+                      (entry.is_link ? " link" : ""));
+  }
+  return entries;
+}
+
+// A search answers the other searches of its folder from what it read: each
+// gives what a search of its own gives, however far the first had come, and
+// the first ends there.
+TEST(SystemDisk, SearchAgainGivesWhatASearchOfItsOwnGives) {
+  TempDir dir;
+  for (const char* name : {"b.url", "A.URL", "c.Url", ".url", "notes.txt"}) {
+    WriteFile(dir / name, "");
+  }
+  pindrel_testing::MakeDirs(dir / "Sub");
+  pindrel_testing::MakeDirs(dir / "dir.url");
+  ASSERT_EQ(symlink("nowhere", (dir / "broken.url").c_str()), 0);
+  ASSERT_EQ(symlink("Sub", (dir / "to sub").c_str()), 0);
+  const struct {
+    const char* wildcard;
+    int attrs;
+  } kSearches[] = {{"*.*", kAttrDirectory}, {"*.URL", kAttrAnyFile}, {"*.url", 0},
+                   {"?.url", kAttrReadOnly}, {"*", kAttrHidden}};
+  std::unique_ptr<Disk> disk = MakeSystemDisk();
+  for (const auto& first : kSearches) {
+    for (const int taken : {0, 2, 100}) {
+      for (const auto& again : kSearches) {
+        SCOPED_TRACE(std::string(first.wildcard) + " " + std::to_string(first.attrs) +
+                     ", " + std::to_string(taken) + " taken, then " + again.wildcard +
+                     " " + std::to_string(again.attrs));
+        std::unique_ptr<DirSearch> search =
+            disk->Search(dir / first.wildcard, first.attrs);
+        const std::optional<FolderId> folder = search->Folder();
+        ASSERT_TRUE(folder.has_value());
+        DirEntry entry;
+        for (int i = 0; i < taken && search->Next(&entry); ++i) {
+        }
+        std::unique_ptr<DirSearch> reused = search->SearchAgain(again.wildcard, again.attrs);
+        ASSERT_NE(reused, nullptr);
+        EXPECT_FALSE(search->Next(&entry));
+        EXPECT_EQ(reused->Folder(), folder);
+        EXPECT_EQ(Entries(*reused), Entries(*disk->Search(dir / again.wildcard, again.attrs)));
+      }
+    }
+  }
+}
+
+// A walk of the machine's own disk lists each folder once: a folder's
+// shortcuts come from the listing that gave its subfolders.
+TEST(SystemDisk, AWalkListsEachFolderOnce) {
+  TempDir dir;
+  WriteFile(dir / "fav/a.url", "[InternetShortcut]\nURL=a\n");
+  WriteFile(dir / "fav/Sub/b.url", "[InternetShortcut]\nURL=b\n");
+  WriteFile(dir / "fav/Sub/Deeper/c.url", "[InternetShortcut]\nURL=c\n");
+  class Logged : public pindrel_testing::HookedDisk {
+   public:
+    std::unique_ptr<DirSearch> Search(const std::string& pattern, int attrs) override {
+      patterns.push_back(pattern);
+      return HookedDisk::Search(pattern, attrs);
+    }
+    Names patterns;
+  } disk;
+  ListingLines listing;
+  PageCalls page;
+  const bool generate_mode = false;
+  ScanDir("", dir / "fav", 0, ScanContext{disk, listing, page, generate_mode});
+  EXPECT_EQ(listing.lines, (Names{"       *Deeper", "         c", "         =  c",
+                                  "   *Sub", "     b", "     =  b", " a", " =  a"}));
+  EXPECT_EQ(disk.patterns, (Names{dir / "fav/*.*", dir / "fav/Sub/*.*",
+                                  dir / "fav/Sub/Deeper/*.*"}));
 }
 
 // The walk of the empty path searches the root folder. Only the root's own
@@ -122,8 +200,8 @@ TEST(SystemDisk, TreeDeeperThanThePathLimitEnds) {
   EXPECT_EQ(lines[0], std::string(38, ' ') + " *d");
 }
 
-// A folder that cannot be listed is told once a walk, by the first of its
-// two searches, and again in the next walk of the same disk.
+// A folder that cannot be listed is told once a walk, and again in the
+// next walk of the same disk.
 TEST(SystemDisk, AnUnreadableFolderIsToldOnceInEveryWalk) {
   TempDir dir;
   ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);

@@ -3,7 +3,9 @@
 //
 // A search reads its whole folder when it opens and closes the find handle
 // at once, so a deep walk holds no handle (and no large-fetch buffer) per
-// level. The entries keep the order in which the file system gives them (on
+// level. It keeps the entries its attribute argument leaves out too (hidden
+// and system files, say), so that what it read answers the folder's other
+// searches (DirSearch::SearchAgain). The entries keep the order in which the file system gives them (on
 // NTFS, its own name order); nothing is sorted.
 //
 // The system is always asked for "*" and the pattern is matched here on the
@@ -90,14 +92,15 @@ class SystemDisk : public SystemDiskBase {
     SearchStarts(attrs);
     // The empty folder is "\", the root of the current drive.
     const SplitPattern split(pattern);
-    std::vector<DirEntry> entries;
+    std::vector<Listing::Entry> entries;
     const std::wstring native_folder = Win32Path(split.folder);
-    const bool opened =
-        ReadFolder(split.folder, native_folder, split.wildcard, attrs, &entries);
+    const bool opened = ReadFolder(split.folder, native_folder, &entries);
     // The walk asks once per folder which folder it is: worked out only then.
     std::function<std::optional<FolderId>()> folder;
     if (opened) folder = [native_folder] { return FolderOf(native_folder); };
-    return std::make_unique<ListSearch>(std::move(entries), std::move(folder));
+    return std::make_unique<ListSearch>(
+        std::make_shared<const Listing>(std::move(entries), std::move(folder)),
+        split.wildcard, attrs);
   }
 
   std::string FolderProblem(const std::string& path) override {
@@ -157,10 +160,11 @@ class SystemDisk : public SystemDiskBase {
  private:
   std::string ShownPath(const std::string& path) const override { return Shown(path); }
 
-  // Returns whether the search opened.
+  // Reads every entry of the folder, hidden and system ones too, with the
+  // attributes that may leave it out of a search. Returns whether the
+  // search opened.
   bool ReadFolder(const std::string& folder, const std::wstring& native_folder,
-                  std::string_view wildcard, int attrs,
-                  std::vector<DirEntry>* entries) {
+                  std::vector<Listing::Entry>* entries) {
     const std::wstring native_pattern = native_folder + L"*";
     WIN32_FIND_DATAW data;
     const HANDLE h = FindFirstFileExW(
@@ -175,16 +179,12 @@ class SystemDisk : public SystemDiskBase {
       // An empty drive root has no "." and so matches nothing: it opened.
       return code == ERROR_FILE_NOT_FOUND;
     }
-    const DWORD excluded = kFilteredAttributes & ~static_cast<DWORD>(attrs);
     do {
-      if ((data.dwFileAttributes & excluded) != 0) continue;
-      std::string name = Narrow(data.cFileName);
-      if (!MatchesPattern(name, wildcard)) continue;
-      DirEntry entry;
-      entry.name = std::move(name);
-      entry.maybe_dir = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-      entry.is_link = IsLink(data);
-      entries->push_back(std::move(entry));
+      Listing::Entry& e = entries->emplace_back();
+      e.entry.name = Narrow(data.cFileName);
+      e.entry.maybe_dir = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+      e.entry.is_link = IsLink(data);
+      e.attributes = static_cast<int>(data.dwFileAttributes & kFilteredAttributes);
     } while (FindNextFileW(h, &data));
     // An error midway ends the listing like its end would.
     report(GetLastError());

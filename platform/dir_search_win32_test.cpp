@@ -80,6 +80,41 @@ TEST(SystemDisk, AttributeFilterLeavesOutWhatTheArgumentDoesNotInclude) {
   }
 }
 
+// The walk's subfolder search leaves hidden and system files out, and keeps
+// them for the search of the folder's shortcuts that it answers.
+TEST(SystemDisk, SearchAgainTakesWhatTheFirstSearchLeftOut) {
+  TempDir dir;
+  const struct {
+    const char* name;
+    DWORD attributes;
+  } kFiles[] = {{"plain.url", FILE_ATTRIBUTE_NORMAL},
+                {"hidden.url", FILE_ATTRIBUTE_HIDDEN},
+                {"system.url", FILE_ATTRIBUTE_SYSTEM},
+                {"notes.txt", FILE_ATTRIBUTE_HIDDEN}};
+  for (const auto& f : kFiles) {
+    WriteFile(dir / f.name, "");
+    ASSERT_TRUE(pindrel_testing::SetAttributes(dir / f.name, f.attributes)) << f.name;
+  }
+  MakeDirs(dir / "Folder");
+  MakeDirs(dir / "Folder.url");
+  ASSERT_TRUE(pindrel_testing::SetAttributes(dir / "Folder.url", FILE_ATTRIBUTE_HIDDEN));
+  std::unique_ptr<Disk> disk = MakeSystemDisk();
+  for (const int attrs : {0, kAttrHidden, kAttrSystem, kAttrAnyFile}) {
+    std::unique_ptr<DirSearch> subfolders = disk->Search(dir / "*.*", kAttrDirectory);
+    Names names;
+    DirEntry entry;
+    while (subfolders->Next(&entry)) names.push_back(entry.name);
+    EXPECT_EQ(Sorted(names), (Names{".", "..", "Folder", "plain.url"}));
+    std::unique_ptr<DirSearch> shortcuts = subfolders->SearchAgain("*.URL", attrs);
+    ASSERT_NE(shortcuts, nullptr);
+    names.clear();
+    while (shortcuts->Next(&entry)) names.push_back(entry.name);
+    EXPECT_EQ(names, Collect(*disk, dir / "*.URL", attrs)) << attrs;
+  }
+  EXPECT_EQ(Sorted(Collect(*disk, dir / "*.URL", kAttrAnyFile)),
+            (Names{"Folder.url", "hidden.url", "plain.url", "system.url"}));
+}
+
 // Wine reports names that begin with "." as hidden. The walk skips such
 // folders anyway, and still lists such shortcuts, as on Windows.
 TEST(SystemDisk, DotNamesAreListedAsShortcutsEvenWhereTheyCountAsHidden) {

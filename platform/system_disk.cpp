@@ -10,18 +10,42 @@ SplitPattern::SplitPattern(const std::string& pattern) {
   wildcard = std::string_view(pattern).substr(slash == std::string::npos ? 0 : slash + 1);
 }
 
-bool ListSearch::Next(DirEntry* out) {
-  if (next_ >= entries_.size()) return false;
-  *out = std::move(entries_[next_++]);
-  return true;
-}
-
-std::optional<FolderId> ListSearch::Folder() const {
+std::optional<FolderId> Listing::Folder() const {
   if (!id_known_) {
     id_known_ = true;
     if (folder_) id_ = folder_();
   }
   return id_;
+}
+
+ListSearch::ListSearch(std::shared_ptr<const Listing> listing, std::string_view wildcard,
+                       int attrs)
+    : listing_(std::move(listing)),
+      wildcard_(wildcard),
+      excluded_((kAttrHidden | kAttrSystem | kAttrVolumeId | kAttrDirectory) & ~attrs) {}
+
+bool ListSearch::Next(DirEntry* out) {
+  if (!listing_) return false;
+  const std::vector<Listing::Entry>& entries = listing_->entries();
+  while (next_ < entries.size()) {
+    const Listing::Entry& e = entries[next_++];
+    if ((e.attributes & excluded_) == 0 && MatchesPattern(e.entry.name, wildcard_)) {
+      // Copied, not moved: a search of the same listing may follow. The
+      // caller's entry keeps its room from one name to the next.
+      *out = e.entry;
+      return true;
+    }
+  }
+  return false;
+}
+
+std::optional<FolderId> ListSearch::Folder() const {
+  return listing_ ? listing_->Folder() : std::nullopt;
+}
+
+std::unique_ptr<DirSearch> ListSearch::SearchAgain(std::string_view wildcard, int attrs) {
+  if (!listing_) return nullptr;
+  return std::make_unique<ListSearch>(std::move(listing_), wildcard, attrs);
 }
 
 std::optional<SmallFile> SystemDiskBase::ReadSmallFile(const std::string& path,

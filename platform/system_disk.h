@@ -6,6 +6,7 @@
 #define PINDREL_PLATFORM_SYSTEM_DISK_H_
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,24 +26,48 @@ struct SplitPattern {
   std::string_view wildcard;
 };
 
-// A search whose entries were all read when it opened. `folder` tells which
-// folder was searched; it is asked at most once, when the walk first wants
-// to know, and may be null when the search did not open.
-class ListSearch : public DirSearch {
+// Everything in one folder, read at once when a search opened it, in the
+// order searches deliver it: each entry with the attributes that can leave
+// it out of a search (kAttrHidden, kAttrSystem, kAttrVolumeId,
+// kAttrDirectory), and which folder it is. Searches of the folder for any
+// pattern are answered from it (DirSearch::SearchAgain).
+class Listing {
  public:
-  ListSearch(std::vector<DirEntry> entries,
-             std::function<std::optional<FolderId>()> folder)
+  struct Entry {
+    DirEntry entry;
+    int attributes = 0;
+  };
+
+  // `folder` tells which folder was read; it is asked at most once, when a
+  // walk first wants to know, and may be null when the folder did not open.
+  Listing(std::vector<Entry> entries, std::function<std::optional<FolderId>()> folder)
       : entries_(std::move(entries)), folder_(std::move(folder)) {}
 
-  bool Next(DirEntry* out) override;
-  std::optional<FolderId> Folder() const override;
+  const std::vector<Entry>& entries() const { return entries_; }
+  std::optional<FolderId> Folder() const;
 
  private:
-  std::vector<DirEntry> entries_;
-  size_t next_ = 0;
+  std::vector<Entry> entries_;
   std::function<std::optional<FolderId>()> folder_;
   mutable bool id_known_ = false;
   mutable std::optional<FolderId> id_;
+};
+
+// A search of a Listing: the entries whose name matches the wildcard and
+// that bear no attribute left out by the search's attribute argument.
+class ListSearch : public DirSearch {
+ public:
+  ListSearch(std::shared_ptr<const Listing> listing, std::string_view wildcard, int attrs);
+
+  bool Next(DirEntry* out) override;
+  std::optional<FolderId> Folder() const override;
+  std::unique_ptr<DirSearch> SearchAgain(std::string_view wildcard, int attrs) override;
+
+ private:
+  std::shared_ptr<const Listing> listing_;  // null once searched again
+  std::string wildcard_;
+  int excluded_;  // the filtered attributes the search does not take
+  size_t next_ = 0;
 };
 
 class SystemDiskBase : public FileSystem {
