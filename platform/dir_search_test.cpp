@@ -25,6 +25,10 @@ TEST(MatchesPattern, WindowsWildcards) {
       {"noext", "*.*", true},     {".", "*.*", true},
       {"abc", "a?c", true},       {"ac", "a?c", false},
       {"\xC3\xA9.url", "*.URL", true},
+      {"url", "*.URL", false},    {".ur", "*.URL", false},
+      {"", "*", true},            {"x.url", "*", true},
+      {"a.url", "*.U?L", true},   {"a.uxl", "*.U?L", true},
+      {"a.url", "*U*", true},     {"a.txt", "*.U*", false},
   };
   for (const auto& c : kCases) {
     EXPECT_EQ(MatchesPattern(c.name, c.pattern), c.want)
@@ -33,13 +37,15 @@ TEST(MatchesPattern, WindowsWildcards) {
 }
 
 TEST(CompareNames, AsciiFoldedThenRawBytes) {
-  Names names = {"b", "_x", "B", "a", "A", "~", "Z", "[", "\xC3\xA9", "ab", "a.url"};
+  Names names = {"b", "_x", "B", "a", "A", "~", "Z", "[", "\xC3\xA9", "ab", "a.url",
+                 "site b", "Site B", "site a", "site_", "sitE A"};
   std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
     return CompareNames(a, b) < 0;
   });
   // Letters fold to upper case, so "_" (0x5F) and "~" come after them.
-  EXPECT_EQ(names, (Names{"A", "a", "a.url", "ab", "B", "b", "Z", "[", "_x",
-                          "~", "\xC3\xA9"}));
+  EXPECT_EQ(names, (Names{"A", "a", "a.url", "ab", "B", "b", "sitE A", "site a",
+                          "Site B", "site b", "site_", "Z", "[", "_x", "~",
+                          "\xC3\xA9"}));
 }
 
 // Links inside the tree are not followed, so every folder stands where it
