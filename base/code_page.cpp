@@ -35,8 +35,13 @@ std::string AnsiCodePage::ToUtf8(std::string_view text) const {
 
 void AnsiCodePage::AppendUtf8(std::string_view text, std::string* out) const {
   size_t i = 0;
-  // The common case, all well-formed, costs one pass and one copy.
+  // The common case, all well-formed, costs one pass and one copy; ASCII,
+  // the most common of all, is told apart byte by byte here.
   while (i < text.size()) {
+    if (static_cast<unsigned char>(text[i]) < 0x80) {
+      ++i;
+      continue;
+    }
     const size_t len = Utf8SequenceLength(text, i);
     if (len == 0) break;
     i += len;

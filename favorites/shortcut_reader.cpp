@@ -1,6 +1,8 @@
 #include "shortcut_reader.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "ascii.h"
 #include "civil_time.h"
@@ -49,6 +51,32 @@ int Base64Value(char c) {
   if (c == '/') return 63;
   return -1;
 }
+
+// Where the next byte of one value stands in `bytes` at or after a
+// position, found with memchr and kept until the position passes it, so
+// that the whole file is searched once for it however many lines it has.
+class NextByte {
+ public:
+  NextByte(std::string_view bytes, char byte) : bytes_(bytes), byte_(byte) {}
+
+  // The first `byte` at `pos` or after, or the size of `bytes`.
+  size_t From(size_t pos) {
+    if (!searched_ || at_ < pos) {
+      searched_ = true;
+      const void* found = std::memchr(bytes_.data() + pos, byte_, bytes_.size() - pos);
+      at_ = found == nullptr ? bytes_.size()
+                             : static_cast<size_t>(static_cast<const char*>(found) -
+                                                   bytes_.data());
+    }
+    return at_;
+  }
+
+ private:
+  std::string_view bytes_;
+  char byte_;
+  size_t at_ = 0;
+  bool searched_ = false;  // at_ holds a position
+};
 
 // The first key of one name in the first section of one name.
 struct Lookup {
@@ -172,18 +200,19 @@ ShortcutFields FindShortcutFields(std::string_view bytes, bool whole) {
   Lookup plain, wide;  // [InternetShortcut] and [InternetShortcut.W]
   Lookup modified;     // its key "Modified", in [InternetShortcut]
   Lookup* current = nullptr;
+  NextByte next_cr(bytes, '\r'), next_lf(bytes, '\n'), next_nul(bytes, '\0');
   size_t pos = 0;
   while (pos < bytes.size() &&
          (plain.state != Lookup::kDone || wide.state != Lookup::kDone)) {
-    size_t end = pos;
-    while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n') ++end;
+    const size_t end = std::min(next_cr.From(pos), next_lf.From(pos));
     const bool ends_file = end == bytes.size();
     std::string_view line = bytes.substr(pos, end - pos);
+    const size_t nul_at = next_nul.From(pos);
+    const size_t nul = nul_at < end ? nul_at - pos : std::string_view::npos;
     pos = end;
     while (pos < bytes.size() && (bytes[pos] == '\r' || bytes[pos] == '\n')) {
       ++pos;
     }
-    const size_t nul = line.find('\0');
     if (nul != std::string_view::npos) line = line.substr(0, nul);
     line = Trim(line);
 

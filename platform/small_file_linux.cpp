@@ -36,21 +36,27 @@ std::optional<SmallFile> ReadSmallFile(const std::string& path,
   // One read into one buffer, grown while reads fill it; one byte past the
   // bound tells whether the file goes on beyond it. A read that does not
   // fill the buffer is the end of a file, and all a FIFO or device has at
-  // once.
+  // once. The first buffer is on the stack: most shortcuts end within it,
+  // and their bytes are then copied once, at their size.
   SmallFile file;
   std::string& bytes = file.bytes;
-  bytes.resize(2048);
+  char first[2048];
+  char* buffer = first;
+  size_t size = sizeof first;
   size_t have = 0;
   int error = 0;
   for (;;) {
-    if (have == bytes.size()) {
+    if (have == size) {
       if (have > kMaxShortcutRead) break;
-      bytes.resize(std::min(bytes.size() * 2, kMaxShortcutRead + 1));
+      if (buffer == first) bytes.assign(first, have);
+      bytes.resize(std::min(size * 2, kMaxShortcutRead + 1));
+      buffer = bytes.data();
+      size = bytes.size();
     }
-    const ssize_t n = read(fd, bytes.data() + have, bytes.size() - have);
+    const ssize_t n = read(fd, buffer + have, size - have);
     if (n > 0) {
       have += static_cast<size_t>(n);
-      if (have < bytes.size()) break;
+      if (have < size) break;
     } else if (n == 0) {
       break;
     } else if (errno != EINTR) {
@@ -61,6 +67,7 @@ std::optional<SmallFile> ReadSmallFile(const std::string& path,
     }
   }
   close(fd);
+  if (buffer == first) bytes.assign(first, have);
   if (error != 0) {
     if (have == 0) return fail(error);
     fail(error);
