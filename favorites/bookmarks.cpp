@@ -1,5 +1,6 @@
 #include "bookmarks.h"
 
+#include <algorithm>
 #include <charconv>
 #include <vector>
 
@@ -27,10 +28,17 @@ constexpr TextFile::Format kFormat = {64 * 1024, "\n"};
 
 void AppendDate(std::string_view name, long long seconds, std::string* out) {
   if (seconds <= 0) return;  // unknown, or before 1970
-  char digits[24];
-  const std::to_chars_result end =
-      std::to_chars(digits, digits + sizeof digits, seconds);
-  out->append(" ").append(name).append("=\"").append(digits, end.ptr).append("\"");
+  // Made whole here and appended at once: one of the export's most
+  // frequent appends.
+  char text[64];
+  char* at = text;
+  *at++ = ' ';
+  at = std::copy(name.begin(), name.end(), at);
+  *at++ = '=';
+  *at++ = '"';
+  at = std::to_chars(at, text + sizeof text - 1, seconds).ptr;
+  *at++ = '"';
+  out->append(text, at);
 }
 
 void AppendDates(const FileTimes& times, std::string* out) {

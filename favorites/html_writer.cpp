@@ -1,5 +1,7 @@
 #include "html_writer.h"
 
+#include <cstdint>
+
 #include "link_walk.h"
 
 namespace favorites {
@@ -12,8 +14,15 @@ std::string EscapeHtml(std::string_view text) {
 }
 
 void AppendEscapedHtml(std::string_view text, std::string* out) {
+  // The four bytes that need a reference, all below 64, as bits: most bytes
+  // are told apart with one shift.
+  constexpr std::uint64_t kSpecial =
+      std::uint64_t{1} << '&' | std::uint64_t{1} << '<' | std::uint64_t{1} << '>' |
+      std::uint64_t{1} << '"';
   size_t plain = 0;  // the start of the run that needs no reference
   for (size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte >= 64 || ((kSpecial >> byte) & 1) == 0) continue;
     std::string_view ref;
     switch (text[i]) {
       case '&': ref = "&amp;"; break;
