@@ -1,5 +1,6 @@
 // The link check's policy: how each distinct URL is fetched (HEAD, then GET
-// where HEAD is refused; redirects; retries; Retry-After), how many requests
+// wherever HEAD fails, so that no dead verdict rests on HEAD alone;
+// redirects; retries; Retry-After), how many requests
 // run at once and on one host, which class each result falls in, and when a
 // failed run means "no network" rather than "dead links". It asks an
 // HttpClient for answers and never sees a socket.
