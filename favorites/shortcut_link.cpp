@@ -14,7 +14,7 @@ void ReadShortcutLink(Disk& disk, const std::string& path,
                                       : disk.ReadShortcutURL(path);
   link->fate = LinkFate::kAsIs;
   if (dead_links == nullptr || link->url.empty() || link->url == kNoURL) return;
-  if (decidable == Decidable::kNoScripts && IsScriptUrl(link->url)) return;
+  if (decidable == Decidable::kWebLinks && !IsWebLink(link->url)) return;
   const long long saved = link->times.saved != 0 ? link->times.saved : link->times.modified;
   link->fate = dead_links->Decide(link->url, saved, &link->archive_url);
 }

@@ -21,9 +21,8 @@ struct ShortcutLink {
 };
 
 // Which links a writer lets the decision touch: every one with a URL, or
-// those with a URL that is not a script (the tree page shows scripts as
-// text, never as links).
-enum class Decidable { kEveryUrl, kNoScripts };
+// web links alone (the tree page shows the rest as text, never as links).
+enum class Decidable { kEveryUrl, kWebLinks };
 
 // Reads the shortcut at `path` through `disk` into `*link`, reusing its
 // strings. The times are read when `with_times` is true or when the

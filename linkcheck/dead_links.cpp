@@ -1,6 +1,7 @@
 #include "dead_links.h"
 
 #include "civil_time.h"
+#include "url.h"
 
 namespace favorites {
 
@@ -15,7 +16,7 @@ std::optional<DeadMode> ParseDeadMode(std::string_view word) {
 std::string ArchiveUrl(std::string_view url, long long seconds) {
   std::string out = "https://web.archive.org/web/";
   if (seconds > 0) out.append(ArchiveStamp(seconds)).append("/");
-  out.append(url);
+  out.append(WithoutCredentialsOrFragment(url));
   return out;
 }
 

@@ -27,7 +27,9 @@ inline constexpr std::string_view kDeadMark = " (dead)";
 // The web archive's copy of `url` nearest the time `seconds` (since 1970):
 // "https://web.archive.org/web/YYYYMMDDhhmmss/URL", the time in UTC. The
 // archive answers a date with its nearest capture; nothing is fetched here.
-// Without a time (0) the archive's newest copy: ".../web/URL".
+// Without a time (0) the archive's newest copy: ".../web/URL". The user
+// name, password and fragment of `url` are left out: they are not the
+// archive's to know.
 std::string ArchiveUrl(std::string_view url, long long seconds);
 
 // What a writer does with one link.

@@ -48,6 +48,9 @@ TEST(ArchiveUrl, TheDateInUtcOrNone) {
   EXPECT_EQ(ArchiveUrl("http://a.test/", 951782400),  // a leap day
             "https://web.archive.org/web/20000229000000/http://a.test/");
   EXPECT_EQ(ArchiveUrl("http://a.test/", 0), "https://web.archive.org/web/http://a.test/");
+  // What is the user's alone never goes to the archive.
+  EXPECT_EQ(ArchiveUrl("http://bob:hunter2@a.test:8080/p?q=1#part", 0),
+            "https://web.archive.org/web/http://a.test:8080/p?q=1");
 }
 
 TEST(ShortcutFields, ModifiedIsALittleEndianFiletime) {
