@@ -6,7 +6,6 @@
 #include "bookmarks.h"
 #include "check_results.h"
 #include "console.h"
-#include "in_out_error.h"
 #include "output_file.h"
 
 namespace cli {
@@ -17,24 +16,52 @@ void PrintToStderr(std::string_view text) { console::Write(Stream::kErr, text); 
 
 std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 
-Invocation MakeInvocation(Command command, bool has_output_file, const Options& options,
-                          const std::vector<std::string>& operands) {
+const char* OperandsText(Operands operands) {
+  switch (operands) {
+    case Operands::kDirs: return "DIR...";
+    case Operands::kDirsAndFile: return "DIR... FILE";
+    case Operands::kFile: break;
+  }
+  return "FILE";
+}
+
+Invocation MakeInvocation(Command command, Operands operands, const ParsedArguments& parsed) {
+  const std::vector<std::string>& args = parsed.operands;  // the command's name first
+  if (args.size() < (operands == Operands::kDirsAndFile ? 3U : 2U) ||
+      (operands == Operands::kFile && args.size() > 2)) {
+    throw UsageError("wrong number of arguments for '" + args[0] + "'");
+  }
+  if (const std::string problem = OptionProblem(parsed, command); !problem.empty()) {
+    throw UsageError(problem);
+  }
+  const bool has_output_file = operands == Operands::kDirsAndFile;
   Invocation call;
   call.command = command;
-  call.options = options;
-  call.inputs.assign(operands.begin(), operands.end() - (has_output_file ? 1 : 0));
+  call.options = parsed.options;
+  call.inputs.assign(args.begin() + 1, args.end() - (has_output_file ? 1 : 0));
   if (command == Command::kOpen) return call;
   for (const std::string& dir : call.inputs) {
     if (dir.empty()) throw UsageError("no favorites directory given");
   }
   if (has_output_file) {
-    if (operands.back().empty()) {
-      throw UsageError("no output file given (\"-\" is standard output)");
-    }
-    if (operands.back() != "-") call.output_file = operands.back();
+    if (args.back().empty()) throw UsageError("no output file given (\"-\" is standard output)");
+    if (args.back() != "-") call.output_file = args.back();
     call.to_stdout = call.output_file.empty();
   }
   return call;
+}
+
+std::string InOutErrorMessage(const favorites::EInOutError& error) {
+  // Where the system gave no words, the message of the code.
+  if (error.reason().empty() || error.operation().empty()) {
+    return "pindrel-cli: " + std::string(error.what()) + ".\n";
+  }
+  // Standard output is written to, never made, whatever step failed.
+  if (error.path().empty()) {
+    return "pindrel-cli: cannot write standard output: " + error.reason() + "\n";
+  }
+  return "pindrel-cli: cannot " + error.operation() + " " + Quoted(error.path()) + ": " +
+         error.reason() + "\n";
 }
 
 Progress::Progress(bool enabled)

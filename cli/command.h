@@ -16,6 +16,7 @@
 #include "code_page.h"
 #include "dead_links.h"
 #include "dir_search.h"
+#include "in_out_error.h"
 #include "links.h"
 #include "options.h"
 #include "scan_dir.h"
@@ -45,12 +46,23 @@ void PrintToStderr(std::string_view text);
 // `text` in single quotes, as messages quote paths and names.
 std::string Quoted(const std::string& text);
 
-// The invocation of `command` with `operands` (those after the command's
-// name), the last of them the output FILE when `has_output_file`. Throws
-// UsageError for an empty DIR or FILE: an unset variable in a script, most
-// likely, and never meant as the root folder or standard output ("-").
-Invocation MakeInvocation(Command command, bool has_output_file, const Options& options,
-                          const std::vector<std::string>& operands);
+// What a command takes after its name.
+enum class Operands { kDirs, kDirsAndFile, kFile };
+
+// The operands as the usage and the help name them: "DIR...", "DIR... FILE", "FILE".
+const char* OperandsText(Operands operands);
+
+// The invocation of `command`, which takes `operands`, by the command line
+// `parsed` (whose operands begin with the command's name). Throws
+// UsageError for the wrong number of operands, for an option that
+// OptionProblem refuses, and for an empty DIR or FILE: an unset variable in
+// a script, most likely, and never meant as the root folder or standard
+// output ("-").
+Invocation MakeInvocation(Command command, Operands operands, const ParsedArguments& parsed);
+
+// The message for `error`, as "pindrel-cli: cannot write 'page.htm': No
+// space left on device\n".
+std::string InOutErrorMessage(const favorites::EInOutError& error);
 
 // One line on a terminal's standard error, redrawn at most ten times a
 // second, and erased before any other message and at the end (also on

@@ -9,16 +9,13 @@
 
 #include "command.h"
 #include "console.h"
-#include "in_out_error.h"
 #include "options.h"
 
 namespace {
 
 using cli::Command;
+using cli::Operands;
 using console::Stream;
-
-// How a command's operands (after its name) are made.
-enum class Operands { kDirs, kDirsAndFile, kFile };
 
 struct CommandRow {
   Command command;
@@ -68,11 +65,8 @@ std::string Help() {
       "checks their links. Links to folders inside a tree are not followed.\n";
   for (const CommandRow& row : kCommands) {
     // The help shows the operands without the options of the usage.
-    const std::string_view operands = row.operands == Operands::kFile ? "FILE"
-                                      : row.operands == Operands::kDirs ? "DIR..."
-                                                                        : "DIR... FILE";
     help += cli::HelpLine(2, std::string(cli::CommandName(row.command)) + " " +
-                                 std::string(operands), row.help);
+                                 cli::OperandsText(row.operands), row.help);
   }
   return help + cli::OptionsHelp() +
          "Rescue: check DIR --results=R, then export DIR FILE --results=R --dead=archive\n"
@@ -95,18 +89,6 @@ int PrintInfo(const std::string& text) {
   return 1;
 }
 
-// "pindrel-cli: cannot write 'page.htm': No space left on device", or the
-// message of the code where the system gave no words.
-std::string Describe(const favorites::EInOutError& e) {
-  if (e.reason().empty() || e.operation().empty()) {
-    return "pindrel-cli: " + std::string(e.what()) + ".\n";
-  }
-  // Standard output is written to, never made, whatever step failed.
-  if (e.path().empty()) return "pindrel-cli: cannot write standard output: " + e.reason() + "\n";
-  return "pindrel-cli: cannot " + e.operation() + " " + cli::Quoted(e.path()) + ": " +
-         e.reason() + "\n";
-}
-
 // Checks the command line against the tables and runs its command.
 int Dispatch(const cli::ParsedArguments& parsed, bool* to_stdout) {
   const std::vector<std::string>& operands = parsed.operands;
@@ -121,21 +103,7 @@ int Dispatch(const cli::ParsedArguments& parsed, bool* to_stdout) {
     if (operands[0] == cli::CommandName(r.command)) row = &r;
   }
   if (row == nullptr) return ReportUsageError("unknown command '" + operands[0] + "'");
-  const size_t count = operands.size() - 1;
-  if (count < (row->operands == Operands::kDirsAndFile ? 2U : 1U) ||
-      (row->operands == Operands::kFile && count > 1)) {
-    return ReportUsageError("wrong number of arguments for '" + operands[0] + "'");
-  }
-  if (const std::string problem = cli::OptionCommandProblem(parsed.given, row->command);
-      !problem.empty()) {
-    return ReportUsageError(problem);
-  }
-  if (parsed.options.dead != favorites::DeadMode::kKeep && parsed.options.results_file.empty()) {
-    return ReportUsageError("option '--dead' needs --results=FILE, the results of a check");
-  }
-  const cli::Invocation call =
-      cli::MakeInvocation(row->command, row->operands == Operands::kDirsAndFile, parsed.options,
-                          std::vector<std::string>(operands.begin() + 1, operands.end()));
+  const cli::Invocation call = cli::MakeInvocation(row->command, row->operands, parsed);
   *to_stdout = call.to_stdout;
   return row->run(call);
 }
@@ -159,7 +127,7 @@ int Run(const std::vector<std::string>& args) {
     if (to_stdout && e.path().empty() && console::IsClosedPipe(e.code())) {
       console::EndForClosedPipe();
     }
-    cli::PrintToStderr(Describe(e));
+    cli::PrintToStderr(cli::InOutErrorMessage(e));
     return 1;
   } catch (const std::exception& e) {  // out of memory, in practice
     cli::PrintToStderr("pindrel-cli: " + std::string(e.what()) + "\n");

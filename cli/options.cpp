@@ -300,8 +300,8 @@ ParsedArguments ParseArguments(const std::vector<std::string>& args) {
   return parsed;
 }
 
-std::string OptionCommandProblem(const std::vector<std::string>& given, Command command) {
-  for (const std::string& name : given) {
+std::string OptionProblem(const ParsedArguments& parsed, Command command) {
+  for (const std::string& name : parsed.given) {
     const OptionRow* row = FindLong(name);
     if (row == nullptr || row->commands.Has(command)) continue;
     std::vector<std::string_view> names;
@@ -317,6 +317,9 @@ std::string OptionCommandProblem(const std::vector<std::string>& given, Command 
     }
     return "option " + Quoted(*row) + " is for " + list + " only, not for '" +
            std::string(CommandName(command)) + "'";
+  }
+  if (parsed.options.dead != favorites::DeadMode::kKeep && parsed.options.results_file.empty()) {
+    return "option '--dead' needs --results=FILE, the results of a check";
   }
   return "";
 }

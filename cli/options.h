@@ -88,11 +88,11 @@ struct ParsedArguments {
 // checked (range, mode, code page) as its option is read.
 ParsedArguments ParseArguments(const std::vector<std::string>& args);
 
-// The usage error for the first option of `given` (long names, as
-// ParsedArguments holds them) that `command` does not use, such as "option
-// '--utf8' is for scan and duplicates only, not for 'generate'"; "" when
-// `command` uses every one.
-std::string OptionCommandProblem(const std::vector<std::string>& given, Command command);
+// The usage error of the options that `parsed` holds for `command`: the
+// first option given that `command` does not use, as "option '--utf8' is
+// for scan and duplicates only, not for 'generate'", or --dead without
+// --results; "" when there is none.
+std::string OptionProblem(const ParsedArguments& parsed, Command command);
 
 // True when `command` takes any option besides --help and --version.
 bool TakesOptions(Command command);
