@@ -39,7 +39,8 @@ Invocation MakeInvocation(Command command, Operands operands, const ParsedArgume
   call.command = command;
   call.options = parsed.options;
   call.inputs.assign(args.begin() + 1, args.end() - (has_output_file ? 1 : 0));
-  if (command == Command::kOpen) return call;
+  // A shortcut FILE is read as given: an empty name fails as a missing file does.
+  if (operands == Operands::kFile) return call;
   for (const std::string& dir : call.inputs) {
     if (dir.empty()) throw UsageError("no favorites directory given");
   }
@@ -64,6 +65,34 @@ std::string InOutErrorMessage(const favorites::EInOutError& error) {
          error.reason() + "\n";
 }
 
+// One line on a terminal's standard error, redrawn at most ten times a
+// second, and erased before any other message and at the end (also on
+// Ctrl+C).
+class Progress {
+ public:
+  // Draws nothing unless `enabled`.
+  explicit Progress(bool enabled);
+  ~Progress() { Erase(); }
+  Progress(const Progress&) = delete;
+  Progress& operator=(const Progress&) = delete;
+
+  // Draws "N folders, M shortcuts" unless the last drawing is too recent.
+  void Update(unsigned long folders, unsigned long shortcuts);
+  // Draws `line` unless the last drawing is too recent.
+  void Show(const std::string& line);
+  void Erase();
+  // Erases the line and draws it no more.
+  void Stop();
+
+ private:
+  static constexpr long long kIntervalMs = 100;
+
+  bool enabled_;
+  std::string erase_;
+  bool shown_ = false;
+  long long next_ = 0;
+};
+
 Progress::Progress(bool enabled)
     : enabled_(enabled),
       // A dumb terminal takes no escape sequence: blank the line instead.
@@ -71,8 +100,6 @@ Progress::Progress(bool enabled)
                                        : std::string("\r\x1b[K")) {
   if (enabled_) next_ = console::NowMilliseconds() + kIntervalMs;
 }
-
-Progress::~Progress() { Erase(); }
 
 void Progress::Update(unsigned long folders, unsigned long shortcuts) {
   if (!enabled_ || console::NowMilliseconds() < next_) return;
@@ -228,8 +255,8 @@ FolderWalk::FolderWalk(const Invocation& call, OutputTiming timing)
     : dirs_(call.inputs),
       codepage_(call.options.codepage),
       links_(LinkOptionsOf(call.options, call.inputs.size())),
-      progress_(ShowsProgress(call, timing)),
-      problems_(std::make_unique<ReadProblemReporter>(progress_)),
+      progress_(std::make_unique<Progress>(ShowsProgress(call, timing))),
+      problems_(std::make_unique<ReadProblemReporter>(*progress_)),
       system_disk_(favorites::MakeSystemDisk(problems_.get())) {
   for (const std::string& dir : dirs_) {
     if (const std::string problem = system_disk_->FolderProblem(dir); !problem.empty()) {
@@ -237,11 +264,17 @@ FolderWalk::FolderWalk(const Invocation& call, OutputTiming timing)
     }
   }
   RefuseNestedFolders(dirs_, *system_disk_);
-  counting_disk_ = std::make_unique<CountingDisk>(*system_disk_, progress_);
+  counting_disk_ = std::make_unique<CountingDisk>(*system_disk_, *progress_);
   walk_ = std::make_unique<favorites::MergedWalk>(*counting_disk_, links_);
 }
 
 FolderWalk::~FolderWalk() = default;
+
+void FolderWalk::ShowProgress(const std::string& line) { progress_->Show(line); }
+
+void FolderWalk::EraseProgress() { progress_->Erase(); }
+
+void FolderWalk::StopProgress() { progress_->Stop(); }
 
 favorites::SkippedShortcuts& FolderWalk::skipped() { return *problems_; }
 

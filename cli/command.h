@@ -64,35 +64,7 @@ Invocation MakeInvocation(Command command, Operands operands, const ParsedArgume
 // space left on device\n".
 std::string InOutErrorMessage(const favorites::EInOutError& error);
 
-// One line on a terminal's standard error, redrawn at most ten times a
-// second, and erased before any other message and at the end (also on
-// Ctrl+C). Used by the thread that runs the command only.
-class Progress {
- public:
-  // Draws nothing unless `enabled`.
-  explicit Progress(bool enabled);
-  ~Progress();  // erases the line
-  Progress(const Progress&) = delete;
-  Progress& operator=(const Progress&) = delete;
-
-  // Draws "N folders, M shortcuts" unless the last drawing is too recent.
-  void Update(unsigned long folders, unsigned long shortcuts);
-  // Draws `line` unless the last drawing is too recent.
-  void Show(const std::string& line);
-  // Erases the line; the next drawing brings it back.
-  void Erase();
-  // Erases the line and draws it no more.
-  void Stop();
-
- private:
-  static constexpr long long kIntervalMs = 100;
-
-  bool enabled_;
-  std::string erase_;
-  bool shown_ = false;
-  long long next_ = 0;
-};
-
+class Progress;             // command.cpp
 class ReadProblemReporter;  // command.cpp
 class CountingDisk;         // command.cpp
 
@@ -119,7 +91,13 @@ class FolderWalk {
 
   const std::vector<std::string>& dirs() const { return dirs_; }
   const favorites::LinkOptions& links() const { return links_; }
-  Progress& progress() { return progress_; }
+  // The progress line on a terminal's standard error, which draws nothing
+  // elsewhere: ShowProgress draws `line` (at most ten times a second),
+  // EraseProgress takes it away until the next drawing, and StopProgress
+  // for good. The line is erased before any other message, and on Ctrl+C.
+  void ShowProgress(const std::string& line);
+  void EraseProgress();
+  void StopProgress();
   // Told of shortcuts that the export leaves out, to name them.
   favorites::SkippedShortcuts& skipped();
   // The counting, reporting disk under walk().
@@ -138,7 +116,7 @@ class FolderWalk {
   std::vector<std::string> dirs_;
   int codepage_;
   favorites::LinkOptions links_;
-  Progress progress_;
+  std::unique_ptr<Progress> progress_;
   std::unique_ptr<ReadProblemReporter> problems_;
   std::unique_ptr<favorites::Disk> system_disk_;
   std::unique_ptr<CountingDisk> counting_disk_;

@@ -33,13 +33,13 @@ long long NowSeconds() {
 // Observes the check: appends each result to the results file (when there
 // is one) as it comes, and draws the progress line with the links checked,
 // the dead ones and the requests a second. Called on the thread that runs
-// the check; `log` and `progress` are not owned.
+// the check; `log` and `folders`, whose progress line it draws, are not owned.
 class ResultRecordingObserver : public favorites::CheckObserver {
  public:
   ResultRecordingObserver(favorites::ResultsLog* log, favorites::LinkClassSet dead,
-                          size_t to_fetch, long long start_ms, Progress& progress)
+                          size_t to_fetch, long long start_ms, FolderWalk& folders)
       : log_(log), dead_(dead), to_fetch_(to_fetch), start_ms_(start_ms),
-        progress_(progress) {}
+        folders_(folders) {}
 
   void Checked(const std::string& url, const LinkResult& result) override {
     if (log_ != nullptr) log_->Append(url, result, NowSeconds());
@@ -52,9 +52,9 @@ class ResultRecordingObserver : public favorites::CheckObserver {
                              std::chrono::steady_clock::now().time_since_epoch())
                              .count() - start_ms_;
     const long long per_second = ms > 0 ? static_cast<long long>(requests) * 1000 / ms : 0;
-    progress_.Show(std::to_string(checked_) + " of " + std::to_string(to_fetch_) +
-                   " checked, " + std::to_string(dead_count_) + " dead, " +
-                   std::to_string(per_second) + " requests/s");
+    folders_.ShowProgress(std::to_string(checked_) + " of " + std::to_string(to_fetch_) +
+                          " checked, " + std::to_string(dead_count_) + " dead, " +
+                          std::to_string(per_second) + " requests/s");
   }
 
  private:
@@ -62,7 +62,7 @@ class ResultRecordingObserver : public favorites::CheckObserver {
   favorites::LinkClassSet dead_;
   size_t to_fetch_;
   long long start_ms_;
-  Progress& progress_;
+  FolderWalk& folders_;
   size_t checked_ = 0, dead_count_ = 0;
 };
 
@@ -154,17 +154,17 @@ int RunCheck(const Invocation& call) {
   const size_t to_fetch = check.unchecked();
   std::unique_ptr<favorites::HttpClient> client = favorites::MakeHttpClient(http);
   ResultRecordingObserver observer(log.get(), options.dead_classes, to_fetch, client->NowMs(),
-                                   folders.progress());
+                                   folders);
   check.Run(*client, &observer);
   if (check.Offline()) {
-    folders.progress().Erase();
+    folders.EraseProgress();
     PrintToStderr("pindrel-cli: no network: no link could be reached; nothing was marked dead\n");
     return 1;
   }
   // The report may share a terminal with the progress line: the line goes
   // for good, and the second walk, quiet, neither draws it nor names again
   // what cannot be read.
-  folders.progress().Stop();
+  folders.StopProgress();
   PrintReport(options, folders.dirs(), folders.QuietWalk(), check);
   return folders.ExitStatus();
 }

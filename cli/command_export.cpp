@@ -25,7 +25,7 @@ int RunExport(const Invocation& call) {
   const favorites::ExportCounts counts = favorites::ExportBookmarks(
       folders.dirs(), call.output_file, folders.walk(), favorites::SystemOutput(),
       folders.CodePage(), &folders.skipped(), export_options);
-  folders.progress().Erase();
+  folders.EraseProgress();
   // The counts are for a person watching, not for a script's log.
   if (console::IsTerminal(console::Stream::kErr)) {
     PrintToStderr("pindrel-cli: " + Count(counts.links, "link") + " exported, " +
