@@ -53,6 +53,28 @@ constexpr CommandSet kCheckOnly = {Command::kCheck};
 
 int ToInt(const std::string& digits) { return std::stoi(digits); }
 
+template <bool Options::*kField, bool kValue = true>
+std::string StoreFlag(const std::string&, Options* o) {
+  o->*kField = kValue;
+  return "";
+}
+
+template <int Options::*kField>
+std::string StoreNumber(const std::string& digits, Options* o) {
+  o->*kField = ToInt(digits);
+  return "";
+}
+
+std::string StoreResults(const std::string& value, Options* o) {
+  o->results_file = value;
+  return value.empty() ? "option '--results' needs a file" : "";
+}
+
+std::string StoreCaFile(const std::string& value, Options* o) {
+  o->ca_file = value;  // "" is the system's certificates
+  return "";
+}
+
 std::string StoreDedupe(const std::string& value, Options* o) {
   if (value == "folder") {
     o->dedupe = favorites::Dedupe::kFolder;
@@ -105,7 +127,8 @@ std::string StoreDeadClasses(const std::string& value, Options* o) {
   return "";
 }
 
-// In the help's order. The ranges are those the check has always taken.
+// In the help's order. The options without help text of their own are
+// named in the text of --results and of --dead, to keep the help short.
 constexpr OptionRow kOptions[] = {
     {.name = "dedupe", .value = Value::kMode, .value_name = "MODE",
      .commands = {Command::kScan, Command::kGenerate, Command::kExport, Command::kCheck},
@@ -116,22 +139,18 @@ constexpr OptionRow kOptions[] = {
     {.name = "loose", .commands = kReadsFolders,
      .help = "http and https, \"www.\", a final \"/\" and the\n"
              "#fragment make no difference to a URL",
-     .store = [](const std::string&, Options* o) { o->loose = true; return std::string(); }},
+     .store = StoreFlag<&Options::loose>},
     {.name = "all-link-files", .commands = kReadsFolders,
      .help = "also read *.website and *.desktop links",
-     .store = [](const std::string&, Options* o) {
-       o->all_link_files = true;
-       return std::string();
-     }},
+     .store = StoreFlag<&Options::all_link_files>},
     {.name = "no-toolbar", .commands = {Command::kExport},
      .help = "the Links folder as a plain folder",
-     .store = [](const std::string&, Options* o) { o->toolbar = false; return std::string(); }},
+     .store = StoreFlag<&Options::toolbar, false>},
     {.name = "style", .value = Value::kStyle, .value_name = "tree",
      .commands = {Command::kGenerate}, .help = "folders nested, counted and searchable",
      .store = StoreStyle},
     {.name = "utf8", .commands = {Command::kScan, Command::kDuplicates},
-     .help = "convert names and URLs not in UTF-8",
-     .store = [](const std::string&, Options* o) { o->utf8 = true; return std::string(); }},
+     .help = "convert names and URLs not in UTF-8", .store = StoreFlag<&Options::utf8>},
     {.name = "codepage", .value = Value::kNumber, .value_name = "N",
      .commands = {Command::kScan, Command::kGenerate, Command::kExport, Command::kDuplicates},
      .help = "the Windows code page of such bytes (874, 1250 to\n"
@@ -141,34 +160,17 @@ constexpr OptionRow kOptions[] = {
      .commands = {Command::kGenerate, Command::kExport, Command::kCheck},
      .help = "check: keep results in FILE, fetch only what it lacks;\n"
              "--jobs --per-host --timeout --max-age --summary --ca-file",
-     .store = [](const std::string& v, Options* o) {
-       o->results_file = v;
-       return v.empty() ? std::string("option '--results' needs a file") : std::string();
-     }},
+     .store = StoreResults},
     {.name = "max-age", .value = Value::kNumber, .low = 0, .high = 100000,
-     .commands = kCheckOnly,
-     .store = [](const std::string& v, Options* o) {
-       o->max_age_days = ToInt(v);
-       return std::string();
-     }},
+     .commands = kCheckOnly, .store = StoreNumber<&Options::max_age_days>},
     {.name = "jobs", .value = Value::kNumber, .low = 1, .high = 1000, .commands = kCheckOnly,
-     .store = [](const std::string& v, Options* o) { o->jobs = ToInt(v); return std::string(); }},
+     .store = StoreNumber<&Options::jobs>},
     {.name = "per-host", .value = Value::kNumber, .low = 1, .high = 100000,
-     .commands = kCheckOnly,
-     .store = [](const std::string& v, Options* o) {
-       o->per_host = ToInt(v);
-       return std::string();
-     }},
+     .commands = kCheckOnly, .store = StoreNumber<&Options::per_host>},
     {.name = "timeout", .value = Value::kNumber, .low = 1, .high = 100000,
-     .commands = kCheckOnly,
-     .store = [](const std::string& v, Options* o) {
-       o->timeout_seconds = ToInt(v);
-       return std::string();
-     }},
-    {.name = "summary", .commands = kCheckOnly,
-     .store = [](const std::string&, Options* o) { o->summary = true; return std::string(); }},
-    {.name = "ca-file", .value = Value::kFile, .commands = kCheckOnly,
-     .store = [](const std::string& v, Options* o) { o->ca_file = v; return std::string(); }},
+     .commands = kCheckOnly, .store = StoreNumber<&Options::timeout_seconds>},
+    {.name = "summary", .commands = kCheckOnly, .store = StoreFlag<&Options::summary>},
+    {.name = "ca-file", .value = Value::kFile, .commands = kCheckOnly, .store = StoreCaFile},
     {.name = "dead", .value = Value::kMode, .value_name = "MODE",
      .commands = {Command::kGenerate, Command::kExport},
      .help = "keep, mark, drop, archive dead links\n"
@@ -208,15 +210,14 @@ const OptionRow* FindShort(char letter) {
   return nullptr;
 }
 
-// A whole number from `low` to `high`, as at most six digits, or nullopt.
-std::optional<int> ParseNumberInRange(const std::string& value, int low, int high) {
+// True for a whole number from `low` to `high`, written in at most six digits.
+bool IsNumberInRange(const std::string& value, int low, int high) {
   if (value.empty() || value.size() > 6 ||
       value.find_first_not_of("0123456789") != std::string::npos) {
-    return std::nullopt;
+    return false;
   }
   const int n = ToInt(value);
-  if (n < low || n > high) return std::nullopt;
-  return n;
+  return n >= low && n <= high;
 }
 
 std::string Quoted(const OptionRow& row) { return "'--" + std::string(row.name) + "'"; }
@@ -224,7 +225,7 @@ std::string Quoted(const OptionRow& row) { return "'--" + std::string(row.name) 
 // Checks and stores the value of `row`; "" or the problem.
 std::string Apply(const OptionRow& row, const std::string& value, Options* options) {
   if (row.value == Value::kNumber && row.low <= row.high &&
-      !ParseNumberInRange(value, row.low, row.high)) {
+      !IsNumberInRange(value, row.low, row.high)) {
     return "option " + Quoted(row) + " takes a number from " + std::to_string(row.low) +
            " to " + std::to_string(row.high) + ", not '" + value + "'";
   }
@@ -259,14 +260,30 @@ std::string ReadShortOptions(const std::string& arg, ParsedArguments* parsed) {
   for (size_t i = 1; i < arg.size() && parsed->outcome == Outcome::kRun; ++i) {
     const OptionRow* row = FindShort(arg[i]);
     if (row == nullptr) {
-      const auto letter = static_cast<unsigned char>(arg[i]);
-      return "unknown option '" +
-             (letter < 0x80 ? "-" + std::string(1, arg[i]) : arg) + "'";
+      // A byte of a character beyond ASCII means nothing alone.
+      const bool ascii = static_cast<unsigned char>(arg[i]) < 0x80;
+      return "unknown option '" + (ascii ? arg.substr(0, 1) + arg[i] : arg) + "'";
     }
     parsed->given.emplace_back(row->name);
     parsed->outcome = row->ends;
   }
   return "";
+}
+
+// The names of `commands` in the order of Command, joined by ", ", the
+// last two by `last_joint`.
+std::string CommandNames(CommandSet commands, std::string_view last_joint) {
+  std::string names;
+  int left = commands.Size();
+  for (int i = 0; i < kCommandCount; ++i) {
+    const auto command = static_cast<Command>(i);
+    if (!commands.Has(command)) continue;
+    names += CommandName(command);
+    --left;
+    if (left > 1) names += ", ";
+    if (left == 1) names += last_joint;
+  }
+  return names;
 }
 
 }  // namespace
@@ -304,18 +321,8 @@ std::string OptionProblem(const ParsedArguments& parsed, Command command) {
   for (const std::string& name : parsed.given) {
     const OptionRow* row = FindLong(name);
     if (row == nullptr || row->commands.Has(command)) continue;
-    std::vector<std::string_view> names;
-    for (int i = 0; i < kCommandCount; ++i) {
-      if (row->commands.Has(static_cast<Command>(i))) {
-        names.push_back(CommandName(static_cast<Command>(i)));
-      }
-    }
-    std::string list;
-    for (size_t i = 0; i < names.size(); ++i) {
-      if (i > 0) list += i + 1 == names.size() ? " and " : ", ";
-      list += names[i];
-    }
-    return "option " + Quoted(*row) + " is for " + list + " only, not for '" +
+    return "option " + Quoted(*row) + " is for " + CommandNames(row->commands, " and ") +
+           " only, not for '" +
            std::string(CommandName(command)) + "'";
   }
   if (parsed.options.dead != favorites::DeadMode::kKeep && parsed.options.results_file.empty()) {
@@ -355,21 +362,14 @@ std::string OptionsHelp() {
          ++j) {
       const OptionRow& shown = kOptions[j];
       if (j > i) label += ", ";
-      if (shown.short_name != 0) label += "-" + std::string(1, shown.short_name) + ", ";
-      label += "--" + std::string(shown.name);
-      if (shown.value_name != nullptr) label += "=" + std::string(shown.value_name);
+      if (shown.short_name != 0) label.append("-").append(1, shown.short_name).append(", ");
+      label.append("--").append(shown.name);
+      if (shown.value_name != nullptr) label.append("=").append(shown.value_name);
     }
     // An option of one or two commands says which; the others say so in words.
-    std::string text;
-    if (row.commands.Size() <= 2) {
-      for (int c = 0; c < kCommandCount; ++c) {
-        if (!row.commands.Has(static_cast<Command>(c))) continue;
-        text += std::string(text.empty() ? "" : ", ") +
-                std::string(CommandName(static_cast<Command>(c)));
-      }
-      text += ": ";
-    }
-    help += HelpLine(row.short_name != 0 ? 2 : 6, label, text + row.help);
+    const std::string commands =
+        row.commands.Size() <= 2 ? CommandNames(row.commands, ", ") + ": " : "";
+    help += HelpLine(row.short_name != 0 ? 2 : 6, label, commands + row.help);
   }
   return help;
 }
