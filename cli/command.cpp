@@ -80,6 +80,7 @@ class Progress {
   void Update(unsigned long folders, unsigned long shortcuts);
   // Draws `line` unless the last drawing is too recent.
   void Show(const std::string& line);
+  // Erases the line; the next drawing brings it back.
   void Erase();
   // Erases the line and draws it no more.
   void Stop();

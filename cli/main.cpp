@@ -20,43 +20,48 @@ using console::Stream;
 struct CommandRow {
   Command command;
   Operands operands;
-  const char* synopsis;  // the operands in the usage lines
-  const char* help;      // "\n" starts a line of its own
+  const char* usage_options;  // an option the usage shows before the operands
+  const char* help;           // "\n" starts a line of its own
   int (*run)(const cli::Invocation& call);
 };
 
 // In the order of the usage and the help.
 constexpr CommandRow kCommands[] = {
-    {Command::kScan, Operands::kDirs, "DIR...",
+    {Command::kScan, Operands::kDirs, "",
      "list folders, names and URLs on standard output", cli::RunScan},
-    {Command::kGenerate, Operands::kDirsAndFile, "[--style=tree] DIR... FILE",
+    {Command::kGenerate, Operands::kDirsAndFile, "[--style=tree] ",
      "write the HTML page to FILE (\"-\": standard output)", cli::RunGenerate},
-    {Command::kExport, Operands::kDirsAndFile, "DIR... FILE",
+    {Command::kExport, Operands::kDirsAndFile, "",
      "write a bookmarks file to FILE (\"-\": standard\n"
      "output); a top-level Links folder is the bar",
      cli::RunExport},
-    {Command::kDuplicates, Operands::kDirs, "DIR...", "list the shortcuts that share a URL",
+    {Command::kDuplicates, Operands::kDirs, "", "list the shortcuts that share a URL",
      cli::RunDuplicates},
-    {Command::kCheck, Operands::kDirs, "DIR...",
+    {Command::kCheck, Operands::kDirs, "",
      "check each web link; a line per shortcut: class,\nstatus, URL, final URL, path",
      cli::RunCheck},
-    {Command::kOpen, Operands::kFile, "FILE",
+    {Command::kOpen, Operands::kFile, "",
      "open a shortcut's link in the browser; only web\n"
      "links (http, https, ftp, mailto) are opened",
      cli::RunOpen},
 };
 
+// The usage lines: each command with its operands, and "[OPTION]..." where
+// the options table gives it any.
 std::string Usage() {
   std::string usage;
   for (const CommandRow& row : kCommands) {
     usage += usage.empty() ? "Usage: " : "       ";
     usage += "pindrel-cli ";
     if (cli::TakesOptions(row.command)) usage += "[OPTION]... ";
-    usage += std::string(cli::CommandName(row.command)) + " " + row.synopsis + "\n";
+    usage.append(cli::CommandName(row.command)).append(" ").append(row.usage_options);
+    usage.append(cli::OperandsText(row.operands)).append("\n");
   }
   return usage;
 }
 
+// The whole help: the usage, each command's line from the command table,
+// each option's from the options table, and how to end.
 std::string Help() {
   std::string help = Usage() +
       "\n"
@@ -64,7 +69,6 @@ std::string Help() {
       "one tree, writes them as an HTML page or a bookmarks file for browsers, or\n"
       "checks their links. Links to folders inside a tree are not followed.\n";
   for (const CommandRow& row : kCommands) {
-    // The help shows the operands without the options of the usage.
     help += cli::HelpLine(2, std::string(cli::CommandName(row.command)) + " " +
                                  cli::OperandsText(row.operands), row.help);
   }
@@ -75,6 +79,8 @@ std::string Help() {
          "Full documentation: " + console::Documentation() + "\n";
 }
 
+// Names `problem` and shows the usage on standard error; returns the status
+// of a usage error.
 int ReportUsageError(std::string_view problem) {
   cli::PrintToStderr("pindrel-cli: " + std::string(problem) + "\n" + Usage() +
                      "Try 'pindrel-cli --help' for more.\n");
