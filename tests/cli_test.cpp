@@ -167,6 +167,19 @@ TEST(Cli, HelpIsShort) {
                            "Exit status", "\nFull documentation: "}) {
     EXPECT_NE(r.out.find(want), std::string::npos) << want;
   }
+  // The lines made from the tables: open takes no option, an option of one
+  // or two commands names them, and --help and --version share a line.
+  const char* const kMadeFromTables[] = {
+      "\n       pindrel-cli [OPTION]... check DIR...\n       pindrel-cli open FILE\n\n",
+      "\n  export DIR... FILE     write a bookmarks file to FILE (\"-\": standard\n"
+      "                         output); a top-level Links folder is the bar\n",
+      "\n      --no-toolbar       export: the Links folder as a plain folder\n",
+      "\n      --utf8             scan, duplicates: convert names",
+      "\n      --loose            http and https,",
+      "\n  -h, --help, -V, --version  show this help, or the version, and exit\n"};
+  for (const char* want : kMadeFromTables) {
+    EXPECT_NE(r.out.find(want), std::string::npos) << want;
+  }
 }
 
 // Every option against every command: a command that does not use an
