@@ -36,7 +36,6 @@ Invocation MakeInvocation(Command command, Operands operands, const ParsedArgume
   }
   const bool has_output_file = operands == Operands::kDirsAndFile;
   Invocation call;
-  call.command = command;
   call.options = parsed.options;
   call.inputs.assign(args.begin() + 1, args.end() - (has_output_file ? 1 : 0));
   // A shortcut FILE is read as given: an empty name fails as a missing file does.

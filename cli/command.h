@@ -26,7 +26,6 @@ namespace cli {
 
 // One run of a command, its operands checked for number.
 struct Invocation {
-  Command command = Command::kScan;
   Options options;
   // The DIRs; for open, its FILE.
   std::vector<std::string> inputs;
