@@ -15,7 +15,7 @@
 #include "bookmarks.h"
 #include "code_page.h"
 #include "dead_links.h"
-#include "dir_search.h"
+#include "disk.h"
 #include "in_out_error.h"
 #include "links.h"
 #include "options.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "dir_search.h"
+#include "disk.h"
 #include "scan_dir.h"
 #include "url_compare.h"
 

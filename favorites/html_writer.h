@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "code_page.h"
-#include "dir_search.h"
+#include "disk.h"
 #include "output_file.h"
 #include "scan_dir.h"
 #include "text_file.h"

@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "ascii.h"
-#include "bookmarks.h"
 #include "desktop_entry.h"
 #include "shortcut_reader.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "dir_search.h"
+#include "disk.h"
 #include "scan_dir.h"
 #include "url_compare.h"
 
@@ -18,7 +18,7 @@ enum class Dedupe {
   kNone,    // every link is kept
   // Within one folder (after merging, see WalkTrees) the first link of a URL
   // is kept, in its place and with its name, and takes the earliest date of
-  // them all (LinkAddDate in bookmarks.h).
+  // them all (LinkAddDate in file_times.h).
   kFolder,
   // kFolder, and a URL met in an earlier folder is dropped: only its first
   // link in the whole walk is kept.

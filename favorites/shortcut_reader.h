@@ -17,16 +17,6 @@ namespace favorites {
 // What a shortcut gives when it has no readable URL.
 inline constexpr std::string_view kNoURL = "N/A";
 
-// A shortcut is small: only this much of a file is read, however large it is.
-inline constexpr size_t kMaxShortcutRead = size_t{2} << 20;
-
-// The bytes of the file at `path`, read as ReadShortcutURL reads them, or
-// nullopt when it cannot be opened or read (`problem` and `times` as there).
-// An error after some data ends the data there, with `problem` set.
-std::optional<SmallFile> ReadSmallFile(const std::string& path,
-                                       std::string* problem = nullptr,
-                                       FileTimes* times = nullptr);
-
 // The URL of the shortcut file at `path` (see FindShortcutURL), or "N/A"
 // when the file cannot be opened or read (a folder, say) or gives none.
 // Reads at most kMaxShortcutRead bytes, and never waits: a FIFO or a device

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "bookmarks.h"
-#include "dir_search.h"
+#include "disk.h"
 #include "html_writer.h"
 #include "output_file.h"
 #include "picker_dialogs.h"

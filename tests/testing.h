@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "dir_search.h"
+#include "disk.h"
 #include "output_file.h"
 #include "process.h"
 #include "scan_dir.h"

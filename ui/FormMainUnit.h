@@ -8,7 +8,7 @@
 #include <string>
 
 #include "application.h"
-#include "dir_search.h"
+#include "disk.h"
 #include "handlers.h"
 #include "html_writer.h"
 #include "pickers.h"

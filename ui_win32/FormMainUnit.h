@@ -11,7 +11,7 @@
 #include <string>
 
 #include "application.h"
-#include "dir_search.h"
+#include "disk.h"
 #include "handlers.h"
 #include "html_writer.h"
 #include "picker_dialogs.h"

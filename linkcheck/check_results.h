@@ -1,0 +1,76 @@
+// The results file of the link check: one line per fetched URL, appended as
+// results come, read back to resume a check and to mark dead links.
+//
+// The format, UTF-8 or the URL's own bytes, LF line ends:
+//   # any line that starts with "#" is a comment
+//   TIME <TAB> CLASS <TAB> STATUS <TAB> URL <TAB> FINAL-URL <LF>
+// TIME is when the URL was checked, "2026-12-15T19:37:13Z" (UTC); CLASS is
+// one of the class words (see link_check.h); STATUS the last HTTP status or
+// "-"; FINAL-URL where redirects led or "-". In the URLs "\" is written
+// "\\", a tab "\t", a CR "\r" and an LF "\n". A line counts only when it is
+// whole, with its LF, and has these five fields: a line cut short by a
+// crash is ignored, and a writer that finds one at the end closes it with
+// "#\" (see kCutLineEnd) and starts on a line of its own. Where a URL has several lines, the last one counts.
+#ifndef PINDREL_LINKCHECK_CHECK_RESULTS_H_
+#define PINDREL_LINKCHECK_CHECK_RESULTS_H_
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "append_file.h"
+#include "link_class.h"
+
+namespace favorites {
+
+struct StoredResult {
+  LinkResult result;
+  long long checked = 0;  // seconds since 1970
+};
+
+inline constexpr std::string_view kResultsHeader =
+    "# pindrel-cli check results: time, class, status, URL, final URL\n";
+
+// What a writer puts after a line that a crash cut short, before its own
+// first line: "#" and a lone "\", so that the cut line, whole now, can never
+// read as a record. Where the cut fell inside the final URL, that field now
+// ends in an escape that is cut or unknown; anywhere else the line lacks a
+// field.
+inline constexpr std::string_view kCutLineEnd = "#\\\n";
+
+// One result as a line of the file, with its LF.
+std::string FormatResultLine(std::string_view url, const LinkResult& result,
+                             long long checked);
+// A line without its LF back into its parts; false when it is no result.
+bool ParseResultLine(std::string_view line, std::string* url,
+                     StoredResult* stored);
+
+// Every result of a results file's bytes, by URL, the last line of a URL
+// winning; a last line without its LF is left out.
+std::unordered_map<std::string, StoredResult> ParseResults(std::string_view bytes);
+
+// The results file at `path`, read whole: every result it holds. Throws
+// EInOutError (operation "read") when it exists but cannot be read.
+std::unordered_map<std::string, StoredResult> ReadResults(const std::string& path);
+
+// A results file appended to. The file is opened (or created) at the
+// first result, so that a check that records nothing leaves no file.
+class ResultsLog {
+ public:
+  // `existing` is the file's content as read before: a new file gets the
+  // comment line first, one that ends in a cut line an LF.
+  ResultsLog(const std::string& path, std::string_view existing);
+  // Appends one result's line in one write. Throws EInOutError.
+  void Append(std::string_view url, const LinkResult& result, long long checked);
+
+ private:
+  std::string path_;
+  std::string lead_;  // what goes before the first result
+  std::unique_ptr<AppendFile> file_;
+  std::string line_;
+};
+
+}  // namespace favorites
+
+#endif  // PINDREL_LINKCHECK_CHECK_RESULTS_H_

@@ -1,0 +1,62 @@
+// What becomes of a dead link on the page and in the bookmarks file: one
+// decision that every writer calls with a link's URL and date.
+#ifndef PINDREL_LINKCHECK_DEAD_LINKS_H_
+#define PINDREL_LINKCHECK_DEAD_LINKS_H_
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "link_class.h"
+
+namespace favorites {
+
+enum class DeadMode {
+  kKeep,     // every link as it is
+  kMark,     // a dead link's text ends with " (dead)"
+  kDrop,     // a dead link is left out
+  kArchive,  // a dead link goes to the web archive's copy of its day
+};
+
+// "keep", "mark", "drop", "archive"; nullopt for another word.
+std::optional<DeadMode> ParseDeadMode(std::string_view word);
+
+inline constexpr std::string_view kDeadMark = " (dead)";
+
+// The web archive's copy of `url` nearest the time `seconds` (since 1970):
+// "https://web.archive.org/web/YYYYMMDDhhmmss/URL", the time in UTC. The
+// archive answers a date with its nearest capture; nothing is fetched here.
+// Without a time (0) the archive's newest copy: ".../web/URL".
+std::string ArchiveUrl(std::string_view url, long long seconds);
+
+// What a writer does with one link.
+enum class LinkFate { kAsIs, kMarked, kDropped, kArchived };
+
+// The decision, from the classes a check gave to URLs.
+class DeadLinks {
+ public:
+  DeadLinks(DeadMode mode, LinkClassSet dead_classes,
+            std::unordered_map<std::string, LinkClass> classes)
+      : mode_(mode), dead_(dead_classes), classes_(std::move(classes)) {}
+
+  DeadMode mode() const { return mode_; }
+  // True when a URL's class is among the dead classes. A URL the check
+  // never gave a class is not dead.
+  bool IsDead(std::string_view url) const;
+  // What becomes of the link to `url`: kAsIs when it is not dead or the
+  // mode is keep, else the mode's fate. For kArchived, `*archive_url` gets
+  // the archive's URL for the time `saved` (the shortcut's Modified= time,
+  // else its file's modification time; 0 when neither is known).
+  LinkFate Decide(std::string_view url, long long saved,
+                  std::string* archive_url) const;
+
+ private:
+  DeadMode mode_;
+  LinkClassSet dead_;
+  std::unordered_map<std::string, LinkClass> classes_;
+};
+
+}  // namespace favorites
+
+#endif  // PINDREL_LINKCHECK_DEAD_LINKS_H_
