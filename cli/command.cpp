@@ -224,7 +224,7 @@ bool ShowsProgress(const Invocation& call, OutputTiming timing) {
 favorites::LinkOptions LinkOptionsOf(const Options& options, size_t dir_count) {
   favorites::LinkOptions links;
   links.link_files =
-      options.all_link_files ? favorites::LinkFiles::kAll : favorites::LinkFiles::kUrl;
+      options.all_link_files ? favorites::LinkFiles::kAllKinds : favorites::LinkFiles::kUrl;
   // One folder stays as it is unless told; several are merged.
   links.dedupe = options.dedupe.value_or(dir_count > 1 ? favorites::Dedupe::kFolder
                                                        : favorites::Dedupe::kNone);
@@ -265,7 +265,7 @@ FolderWalk::FolderWalk(const Invocation& call, OutputTiming timing)
   }
   RefuseNestedFolders(dirs_, *system_disk_);
   counting_disk_ = std::make_unique<CountingDisk>(*system_disk_, *progress_);
-  walk_ = std::make_unique<favorites::MergedWalk>(*counting_disk_, links_);
+  walk_ = std::make_unique<favorites::LinkWalk>(*counting_disk_, links_);
 }
 
 FolderWalk::~FolderWalk() = default;
@@ -280,10 +280,10 @@ favorites::SkippedShortcuts& FolderWalk::skipped() { return *problems_; }
 
 favorites::Disk& FolderWalk::disk() { return *counting_disk_; }
 
-favorites::MergedWalk& FolderWalk::QuietWalk() {
+favorites::LinkWalk& FolderWalk::QuietWalk() {
   if (!quiet_walk_) {
     quiet_disk_ = favorites::MakeSystemDisk();
-    quiet_walk_ = std::make_unique<favorites::MergedWalk>(*quiet_disk_, links_);
+    quiet_walk_ = std::make_unique<favorites::LinkWalk>(*quiet_disk_, links_);
   }
   return *quiet_walk_;
 }

@@ -17,7 +17,7 @@
 #include "dead_links.h"
 #include "disk.h"
 #include "in_out_error.h"
-#include "links.h"
+#include "link_walk.h"
 #include "options.h"
 #include "scan_dir.h"
 #include "text_file.h"
@@ -102,10 +102,10 @@ class FolderWalk {
   // The counting, reporting disk under walk().
   favorites::Disk& disk();
   // The merged walk that reports and counts.
-  favorites::MergedWalk& walk() { return *walk_; }
+  favorites::LinkWalk& walk() { return *walk_; }
   // A second merged walk, with the same options, that neither reports nor
   // counts: for a command that walks the trees twice. Made on the first call.
-  favorites::MergedWalk& QuietWalk();
+  favorites::LinkWalk& QuietWalk();
   // The code page of --codepage, or the default one. Loaded on the first call.
   const favorites::AnsiCodePage& CodePage();
   // 1 when something could not be read, else 0.
@@ -119,9 +119,9 @@ class FolderWalk {
   std::unique_ptr<ReadProblemReporter> problems_;
   std::unique_ptr<favorites::Disk> system_disk_;
   std::unique_ptr<CountingDisk> counting_disk_;
-  std::unique_ptr<favorites::MergedWalk> walk_;
+  std::unique_ptr<favorites::LinkWalk> walk_;
   std::unique_ptr<favorites::Disk> quiet_disk_;
-  std::unique_ptr<favorites::MergedWalk> quiet_walk_;
+  std::unique_ptr<favorites::LinkWalk> quiet_walk_;
   std::optional<favorites::AnsiCodePage> chosen_code_page_;
   const favorites::AnsiCodePage* code_page_ = nullptr;
 };

@@ -81,7 +81,7 @@ std::unique_ptr<favorites::ResultsLog> OpenResults(const Options& options,
   }
   const long long now = NowSeconds();
   for (const auto& [url, stored] : favorites::ParseResults(existing)) {
-    if (now - stored.checked < 86400LL * options.max_age_days) check->Know(url, stored.result);
+    if (now - stored.checked < 86400LL * options.max_age_days) check->Reuse(url, stored.result);
   }
   return std::make_unique<favorites::ResultsLog>(options.results_file, existing);
 }
@@ -96,7 +96,7 @@ void AppendField(std::string_view text, std::string* line) {
 // Prints, walking the trees again, a line per shortcut (class, status, URL,
 // final URL, path) or with --summary the count of each class.
 void PrintReport(const Options& options, const std::vector<std::string>& dirs,
-                 favorites::MergedWalk& walk, const favorites::LinkCheck& check) {
+                 favorites::LinkWalk& walk, const favorites::LinkCheck& check) {
   favorites::TextFile out(favorites::SystemOutput(), {64 * 1024, "\n"});
   out.Rewrite("");
   std::vector<unsigned long> counts(favorites::kLinkClassCount, 0);

@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "code_page.h"
-#include "link_check.h"
+#include "link_class.h"
 
 namespace cli {
 namespace {
@@ -79,7 +79,7 @@ std::string StoreDedupe(const std::string& value, Options* o) {
   if (value == "folder") {
     o->dedupe = favorites::Dedupe::kFolder;
   } else if (value == "all") {
-    o->dedupe = favorites::Dedupe::kAll;
+    o->dedupe = favorites::Dedupe::kAnywhere;
   } else if (value == "none") {
     o->dedupe = favorites::Dedupe::kNone;
   } else {

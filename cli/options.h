@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "dead_links.h"
-#include "links.h"
+#include "link_class.h"
+#include "link_walk.h"
 
 namespace cli {
 

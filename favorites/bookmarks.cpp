@@ -5,7 +5,7 @@
 
 #include "ascii.h"
 #include "html_writer.h"
-#include "links.h"
+#include "link_walk.h"
 #include "scan_dir.h"
 #include "shortcut_link.h"
 #include "shortcut_reader.h"
@@ -135,12 +135,12 @@ ExportCounts ExportBookmarks(const std::string& fav_dir,
                              const std::string& file_name, Disk& disk,
                              OutputSystem& system, const AnsiCodePage& code_page,
                              SkippedShortcuts* skipped) {
-  MergedWalk walk(disk);
+  LinkWalk walk(disk);
   return ExportBookmarks({fav_dir}, file_name, walk, system, code_page, skipped);
 }
 
 ExportCounts ExportBookmarks(const std::vector<std::string>& roots,
-                             const std::string& file_name, MergedWalk& walk,
+                             const std::string& file_name, LinkWalk& walk,
                              OutputSystem& system, const AnsiCodePage& code_page,
                              SkippedShortcuts* skipped, const ExportOptions& options) {
   TextFile out(system, kFormat);

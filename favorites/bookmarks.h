@@ -14,7 +14,7 @@
 
 namespace favorites {
 
-class MergedWalk;  // links.h
+class LinkWalk;  // links.h
 
 // Told about each shortcut that is left out of the file because it has no
 // usable URL ("N/A" or empty).
@@ -71,7 +71,7 @@ ExportCounts ExportBookmarks(const std::string& fav_dir,
 // The same for several trees, merged and their links read by `walk` (see
 // links.h); a merged folder takes its dates from the first tree's.
 ExportCounts ExportBookmarks(const std::vector<std::string>& roots,
-                             const std::string& file_name, MergedWalk& walk,
+                             const std::string& file_name, LinkWalk& walk,
                              OutputSystem& system, const AnsiCodePage& code_page,
                              SkippedShortcuts* skipped,
                              const ExportOptions& options = {});

@@ -487,8 +487,8 @@ TreePageCounts WriteTreePage(const std::string& fav_dir,
 }
 
 TreePageCounts WriteTreePage(const std::vector<std::string>& roots,
-                             const std::string& file_name, MergedWalk& walk,
-                             MergedWalk& count_walk, OutputSystem& system,
+                             const std::string& file_name, LinkWalk& walk,
+                             LinkWalk& count_walk, OutputSystem& system,
                              const AnsiCodePage& code_page,
                              const DeadLinks* dead_links) {
   return WritePage([&](TreeVisitor& v) { count_walk.Run(roots, v); }, count_walk.disk(),

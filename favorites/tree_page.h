@@ -12,7 +12,7 @@
 #include "code_page.h"
 #include "dead_links.h"
 #include "disk.h"
-#include "links.h"
+#include "link_walk.h"
 #include "output_file.h"
 
 namespace favorites {
@@ -58,8 +58,8 @@ TreePageCounts WriteTreePage(const std::string& fav_dir,
 // should report no read problems. The roots' own links all stand under
 // "Miscellaneous".
 TreePageCounts WriteTreePage(const std::vector<std::string>& roots,
-                             const std::string& file_name, MergedWalk& walk,
-                             MergedWalk& count_walk, OutputSystem& system,
+                             const std::string& file_name, LinkWalk& walk,
+                             LinkWalk& count_walk, OutputSystem& system,
                              const AnsiCodePage& code_page,
                              const DeadLinks* dead_links = nullptr);
 

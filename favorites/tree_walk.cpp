@@ -138,7 +138,7 @@ class Walk {
 
   // Hands the visitor the link entries of the folder at `path`.
   void Shortcuts(std::string& path) {
-    const bool all = link_files_ == LinkFiles::kAll;
+    const bool all = link_files_ == LinkFiles::kAllKinds;
     const size_t length = path.size();
     std::unique_ptr<DirSearch> shortcuts =
         disk_.Search(path.append(all ? "/*.*" : "/*.URL"), kAttrAnyFile);

@@ -33,7 +33,7 @@ enum class LinkFiles {
   // (freedesktop link files), all from one search of the folder, in its
   // order. Which .desktop files really are links is for the reader to tell
   // (see links.h).
-  kAll,
+  kAllKinds,
 };
 
 // Walks the folder at `root` and everything below it, depth first: for each
@@ -66,7 +66,7 @@ void WalkTree(std::string_view root_name, const std::string& root, Disk& disk,
 void WalkTrees(const std::vector<std::string>& roots, Disk& disk,
                TreeVisitor& visitor, LinkFiles link_files = LinkFiles::kUrl);
 
-// True for a name that LinkFiles::kAll takes: one that ends in ".url",
+// True for a name that LinkFiles::kAllKinds takes: one that ends in ".url",
 // ".website" or ".desktop", in any case.
 bool IsLinkFileName(std::string_view name);
 
