@@ -1,4 +1,4 @@
-// The system's part of `pindrel-cli open`: handing a web link to the
+// What `pindrel-cli open` needs from the system: handing a web link to the
 // desktop. One file per system: open_url_posix.cpp, open_url_win32.cpp.
 #ifndef PINDREL_CLI_OPEN_URL_H_
 #define PINDREL_CLI_OPEN_URL_H_
