@@ -13,6 +13,7 @@ int RunDuplicates(const Invocation& call) {
   // Duplicates are found across the whole tree, whatever --dedupe would keep.
   const std::vector<favorites::DuplicateGroup> groups =
       favorites::FindDuplicates(folders.dirs(), folders.disk(), links.link_files, links.match);
+  // As with scan, --codepage implies --utf8.
   const bool convert = call.options.utf8 || call.options.codepage != 0;
   StdoutListing listing(convert ? &folders.CodePage() : nullptr);
   for (size_t i = 0; i < groups.size(); ++i) {

@@ -16,7 +16,7 @@ class NoPage : public favorites::PageSink {
 
 int RunScan(const Invocation& call) {
   FolderWalk folders(call, OutputTiming::kStreamed);
-  // A code page of its own makes no sense for bytes that stay bytes.
+  // Naming a code page asks for the conversion: --codepage implies --utf8.
   const bool convert = call.options.utf8 || call.options.codepage != 0;
   StdoutListing listing(convert ? &folders.CodePage() : nullptr);
   NoPage page;
