@@ -43,7 +43,8 @@ class CheckObserver {
 
 // One check of a set of URLs. Add every URL first, then Run() once.
 // Holds one entry per distinct URL, and only while a URL is being fetched
-// the state of its redirects.
+// the state of its redirects. Not thread-safe: the thread that runs it
+// owns it, and its observer is called on that thread.
 class LinkCheck {
  public:
   explicit LinkCheck(const CheckSettings& settings) : settings_(settings) {}
