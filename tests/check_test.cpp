@@ -336,7 +336,7 @@ TEST(CheckUsage, OptionsAreCheckedBeforeAnyRequest) {
       {{"check", "--dead=mark", dir / "fav"}, "--dead"},
       {{"generate", "--dead=archive", dir / "fav", "-"}, "needs --results"},
       {{"generate", "--dead=zap", "--results=r", dir / "fav", "-"}, "unknown --dead mode"},
-      {{"scan", "--jobs=2", dir / "fav"}, "'check' only"},
+      {{"scan", "--jobs=2", dir / "fav"}, "option '--jobs' is for check only, not for 'scan'"},
   };
   for (const auto& c : kCases) {
     const Result r = RunCli(c.args);
