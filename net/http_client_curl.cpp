@@ -247,6 +247,7 @@ class CurlClient : public HttpClient {
     running_.push_back(std::move(t));
   }
 
+  // Answers come from ended transfers and from lookups with their result.
   void Wait(long max_wait_ms, std::vector<HttpAnswer>* answers) override {
     const size_t had = answers->size();
     Perform(answers);
@@ -284,6 +285,8 @@ class CurlClient : public HttpClient {
     CollectLookups(answers);
   }
 
+  // The answer of the ended transfer `t`, whose result is `code`: its
+  // status and fields, or why it has none. Takes t's fields.
   static HttpAnswer AnswerOf(Transfer& t, CURLcode code) {
     HttpAnswer a;
     a.id = t.id;
@@ -396,6 +399,8 @@ class CurlClient : public HttpClient {
     held_.erase(it);
   }
 
+  // Takes the ended transfer `t` off the multi handle and frees it,
+  // keeping its easy handle for a later request.
   void Finish(Transfer* t) {
     curl_multi_remove_handle(multi_, t->easy);
     spare_.push_back(t->easy);
