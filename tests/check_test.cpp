@@ -325,8 +325,8 @@ TEST_F(Check, GenerateAndExportRescueDeadLinks) {
 // The system's client given requests that it must give up while they run,
 // again and again: a client that goes with requests in flight, and requests
 // past their deadline. Nothing crashes or hangs, each answer names a request
-// that was started and comes once, and a client made afterwards still
-// works. The requests that stall go to the server's third address, which
+// that was started and comes once, no socket outlives its client, and a
+// client made afterwards still works. The requests that stall go to the server's third address, which
 // the other tests do not count.
 TEST(HttpClientInFlight, RequestsGivenUpWhileRunningLeaveTheClientSound) {
   TestHttpServer server(3, 0, false);
@@ -348,8 +348,12 @@ TEST(HttpClientInFlight, RequestsGivenUpWhileRunningLeaveTheClientSound) {
       client.Start(request);
     }
   };
-  // Gone with requests in flight, after waits of 0 to 90 ms.
+  // Gone with requests in flight, after waits of 0 to 90 ms. Every socket
+  // of a client goes with it (counted after the first round, which sets up
+  // what the system's library keeps for good; wine counts none).
+  int open_fds = 0;
   for (int round = 0; round < 24; ++round) {
+    if (round == 1) open_fds = pindrel_testing::OpenFdCount();
     std::unique_ptr<favorites::HttpClient> client = favorites::MakeHttpClient(settings);
     start_all(*client);
     std::vector<favorites::HttpAnswer> answers;
@@ -360,6 +364,7 @@ TEST(HttpClientInFlight, RequestsGivenUpWhileRunningLeaveTheClientSound) {
       EXPECT_TRUE(ids.insert(a.id).second) << "answered twice: " << a.id;
     }
   }
+  EXPECT_EQ(pindrel_testing::OpenFdCount(), open_fds) << "a socket outlived its client";
   // Past their deadline: every request gets its answer, the endless headers
   // (which wine's client reads without a bound) by the client's deadline;
   // then the client goes while what it gave up may still run.
