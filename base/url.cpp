@@ -6,65 +6,61 @@ namespace favorites {
 namespace {
 
 // Splits what follows "scheme:" (or a whole relative reference).
-void SplitRest(std::string_view rest, UrlParts* p) {
+void SplitRest(std::string_view rest, UrlView* v) {
   if (const size_t hash = rest.find('#'); hash != std::string_view::npos) {
-    p->has_fragment = true;
-    p->fragment = rest.substr(hash + 1);
+    v->has_fragment = true;
+    v->fragment = rest.substr(hash + 1);
     rest = rest.substr(0, hash);
   }
   if (const size_t q = rest.find('?'); q != std::string_view::npos) {
-    p->has_query = true;
-    p->query = rest.substr(q + 1);
+    v->has_query = true;
+    v->query = rest.substr(q + 1);
     rest = rest.substr(0, q);
   }
   if (rest.substr(0, 2) == "//") {
-    p->has_authority = true;
+    v->has_authority = true;
     rest.remove_prefix(2);
     const size_t slash = rest.find('/');
-    std::string_view authority = rest.substr(0, slash);
+    v->authority = rest.substr(0, slash);
     rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash);
-    if (const size_t at = authority.rfind('@'); at != std::string_view::npos) {
-      p->userinfo = authority.substr(0, at);
-      authority.remove_prefix(at + 1);
+    std::string_view host_port = v->authority;
+    if (const size_t at = host_port.rfind('@'); at != std::string_view::npos) {
+      v->has_userinfo = true;
+      v->userinfo = host_port.substr(0, at);
+      host_port.remove_prefix(at + 1);
     }
     // "[v6]:port" keeps its brackets in the host.
-    const size_t close = authority.rfind(']');
-    const size_t colon = authority.rfind(':');
+    const size_t close = host_port.rfind(']');
+    const size_t colon = host_port.rfind(':');
     if (colon != std::string_view::npos &&
         (close == std::string_view::npos || colon > close)) {
-      p->port = authority.substr(colon + 1);
-      authority = authority.substr(0, colon);
+      v->port = host_port.substr(colon + 1);
+      host_port = host_port.substr(0, colon);
     }
-    p->host = AsciiLowered(authority);
+    v->host = host_port;
   }
-  p->path = rest;
+  v->path = rest;
 }
 
-// RFC 3986 section 5.2.4.
-std::string RemoveDotSegments(std::string_view in) {
-  std::string out;
-  while (!in.empty()) {
-    if (in.substr(0, 3) == "../") {
-      in.remove_prefix(3);
-    } else if (in.substr(0, 2) == "./") {
-      in.remove_prefix(2);
-    } else if (in.substr(0, 3) == "/./") {
-      in.remove_prefix(2);
-    } else if (in == "/.") {
-      in = "/";
-    } else if (in.substr(0, 4) == "/../" || in == "/..") {
-      in = in.size() == 3 ? std::string_view("/") : in.substr(3);
-      const size_t last = out.rfind('/');
-      out.resize(last == std::string::npos ? 0 : last);
-    } else if (in == "." || in == "..") {
-      in = {};
-    } else {
-      const size_t next = in.find('/', 1);
-      out.append(in.substr(0, next));
-      in = next == std::string_view::npos ? std::string_view() : in.substr(next);
-    }
-  }
-  return out;
+// Drops the last segment of `*output` and the "/" before it.
+void DropLastSegment(std::string* output) {
+  const size_t slash = output->rfind('/');
+  output->resize(slash == std::string::npos ? 0 : slash);
+}
+
+UrlParts PartsOf(const UrlView& v) {
+  UrlParts p;
+  p.scheme = AsciiLowered(v.scheme);
+  p.has_authority = v.has_authority;
+  p.userinfo = v.userinfo;
+  p.host = AsciiLowered(v.host);
+  p.port = v.port;
+  p.path = v.path;
+  p.has_query = v.has_query;
+  p.query = v.query;
+  p.has_fragment = v.has_fragment;
+  p.fragment = v.fragment;
+  return p;
 }
 
 }  // namespace
@@ -83,13 +79,60 @@ size_t SchemeLength(std::string_view url) {
   return std::string_view::npos;
 }
 
-std::optional<UrlParts> ParseUrl(std::string_view url) {
+std::optional<UrlView> SplitUrl(std::string_view url) {
   const size_t colon = SchemeLength(url);
   if (colon == std::string_view::npos) return std::nullopt;
-  UrlParts p;
-  p.scheme = AsciiLowered(url.substr(0, colon));
-  SplitRest(url.substr(colon + 1), &p);
-  return p;
+  UrlView v;
+  v.scheme = url.substr(0, colon);
+  SplitRest(url.substr(colon + 1), &v);
+  return v;
+}
+
+UrlView SplitReference(std::string_view reference) {
+  if (std::optional<UrlView> v = SplitUrl(reference)) return *v;
+  UrlView v;
+  SplitRest(reference, &v);
+  return v;
+}
+
+// Read from left to right without copying the input, so that a long path
+// costs no more than one pass.
+std::string RemoveDotSegments(std::string_view input) {
+  std::string output;
+  output.reserve(input.size());
+  while (!input.empty()) {
+    if (input.starts_with("../")) {
+      input.remove_prefix(3);
+    } else if (input.starts_with("./")) {
+      input.remove_prefix(2);
+    } else if (input.starts_with("/./")) {
+      input.remove_prefix(2);
+    } else if (input == "/.") {
+      output.push_back('/');
+      break;
+    } else if (input.starts_with("/../")) {
+      input.remove_prefix(3);
+      DropLastSegment(&output);
+    } else if (input == "/..") {
+      DropLastSegment(&output);
+      output.push_back('/');
+      break;
+    } else if (input == "." || input == "..") {
+      break;
+    } else {
+      const size_t end = input.find('/', 1);
+      const size_t length = end == std::string_view::npos ? input.size() : end;
+      output.append(input.substr(0, length));
+      input.remove_prefix(length);
+    }
+  }
+  return output;
+}
+
+std::optional<UrlParts> ParseUrl(std::string_view url) {
+  const std::optional<UrlView> v = SplitUrl(url);
+  if (!v) return std::nullopt;
+  return PartsOf(*v);
 }
 
 std::string JoinUrl(const UrlParts& p) {
@@ -106,6 +149,32 @@ std::string JoinUrl(const UrlParts& p) {
   return out;
 }
 
+std::string_view TrimSpacesAndControls(std::string_view s) {
+  while (!s.empty() && static_cast<unsigned char>(s.front()) <= 0x20) s.remove_prefix(1);
+  while (!s.empty() && static_cast<unsigned char>(s.back()) <= 0x20) s.remove_suffix(1);
+  return s;
+}
+
+bool IsScriptUrl(std::string_view url) {
+  // Browsers drop tabs and line breaks anywhere, and spaces and controls at
+  // either end, before they read the scheme.
+  std::string scheme;
+  bool colon = false;
+  for (const char c : TrimSpacesAndControls(url)) {
+    if (c == '\t' || c == '\n' || c == '\r') continue;
+    if (c == ':') {
+      colon = true;
+      break;
+    }
+    if (!IsSchemeChar(c, scheme.empty())) return false;
+    scheme.push_back(c);
+    if (scheme.size() > 10) return false;
+  }
+  if (!colon) return false;
+  return EqualsIgnoringAsciiCase(scheme, "javascript") || EqualsIgnoringAsciiCase(scheme, "vbscript") ||
+         EqualsIgnoringAsciiCase(scheme, "data");
+}
+
 bool IsHttpUrl(std::string_view url) {
   const std::optional<UrlParts> p = ParseUrl(url);
   return p && (p->scheme == "http" || p->scheme == "https") &&
@@ -120,8 +189,7 @@ std::string ResolveUrl(std::string_view base_url, std::string_view reference) {
   }
   std::optional<UrlParts> base = ParseUrl(base_url);
   if (!base) return std::string(reference);
-  UrlParts ref;
-  SplitRest(reference, &ref);
+  const UrlParts ref = PartsOf(SplitReference(reference));
   UrlParts t;
   t.scheme = base->scheme;
   if (ref.has_authority) {

@@ -25,6 +25,34 @@ struct UrlParts {
   std::string fragment;
 };
 
+// A URL's parts as views into its text (RFC 3986), each without its
+// delimiters and as written: nothing is decoded or folded.
+struct UrlView {
+  std::string_view scheme;  // "" for a relative reference
+  bool has_authority = false;  // "//" followed the scheme
+  std::string_view authority;  // "userinfo@host:port"
+  bool has_userinfo = false;
+  std::string_view userinfo;
+  std::string_view host;  // "[v6]" keeps its brackets
+  std::string_view port;
+  std::string_view path;
+  bool has_query = false;
+  std::string_view query;
+  bool has_fragment = false;
+  std::string_view fragment;
+};
+
+// Splits `url`, which must outlive the views; nullopt when it has no scheme.
+// The one splitter of URLs: the parts, the comparison key and the pages'
+// host all come from it.
+std::optional<UrlView> SplitUrl(std::string_view url);
+// Splits a reference that may be relative ("../a", "//host/b", "/c?d"): a
+// scheme is taken only where `reference` begins with one.
+UrlView SplitReference(std::string_view reference);
+
+// RFC 3986's remove_dot_segments: "." and ".." segments of `path` resolved.
+std::string RemoveDotSegments(std::string_view path);
+
 // Whether `c` may stand in a scheme (RFC 3986): a letter first, then
 // letters, digits, "+", "-" and ".".
 bool IsSchemeChar(char c, bool first);
@@ -38,6 +66,16 @@ std::optional<UrlParts> ParseUrl(std::string_view url);
 
 // The parts joined again.
 std::string JoinUrl(const UrlParts& parts);
+
+// `s` without the spaces and controls (bytes up to 0x20) at either end, as
+// browsers take a URL's text.
+std::string_view TrimSpacesAndControls(std::string_view s);
+
+// True for a URL that a browser would run as a script, or open as a page
+// made of the URL itself: javascript:, vbscript: and data:, read as
+// browsers read a URL (leading spaces and controls, and tabs and line
+// breaks anywhere, do not count; any case).
+bool IsScriptUrl(std::string_view url);
 
 // An http: or https: URL with a host: the only kind the check fetches.
 bool IsHttpUrl(std::string_view url);

@@ -51,5 +51,26 @@ TEST(IsHttpUrl, OnlyHttpAndHttpsWithAHost) {
   }
 }
 
+TEST(IsScriptUrl, ReadsTheSchemeAsBrowsersDo) {
+  const struct { const char* url; bool script; } kCases[] = {
+      {"javascript:alert(1)", true},
+      {"JavaScript:alert(1)", true},
+      {" \x01javascript:x", true},
+      {"java\tscr\nipt:x", true},
+      {"jav\rascript:x", true},
+      {"vbscript:msgbox", true},
+      {"data:text/html,<script>", true},
+      {"DATA:,x", true},
+      {"https://example.org/javascript:x", false},
+      {"javascripts:x", false},
+      {"java script:x", false},
+      {"xjavascript:x", false},
+      {"javascript", false},
+      {"http://x/", false},
+      {"", false},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(IsScriptUrl(c.url), c.script) << c.url;
+}
+
 }  // namespace
 }  // namespace favorites

@@ -23,9 +23,9 @@ int wmain(int argc, wchar_t** argv) {
                                          ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
   InitCommonControlsEx(&controls);
   TFormMain form;
-  ShowWindow(form.Handle(), SW_SHOWNORMAL);
+  ShowWindow(form.Window(), SW_SHOWNORMAL);
   SetWindowTextW(form.EDir, argv[1]);
-  UpdateWindow(form.Handle());
+  UpdateWindow(form.Window());
   LARGE_INTEGER frequency, start, end;
   QueryPerformanceFrequency(&frequency);
   QueryPerformanceCounter(&start);

@@ -68,8 +68,8 @@ void AppendField(std::string_view text, std::string* line) {
 
 }  // namespace
 
-int RunCheck(const CheckOptions& options, favorites::MergedWalk& walk,
-             favorites::MergedWalk& quiet_walk,
+int RunCheck(const CheckOptions& options, favorites::LinkWalk& walk,
+             favorites::LinkWalk& quiet_walk,
              const std::function<void(const std::string&)>& progress,
              const std::function<void()>& progress_ends,
              const std::function<void(const std::string&)>& say) {
@@ -93,7 +93,7 @@ int RunCheck(const CheckOptions& options, favorites::MergedWalk& walk,
     const long long now = NowSeconds();
     for (const auto& [url, stored] : favorites::ParseResults(existing)) {
       if (now - stored.checked < 86400LL * options.max_age_days) {
-        check.Know(url, stored.result);
+        check.Reuse(url, stored.result);
       }
     }
     log = std::make_unique<favorites::ResultsLog>(options.results_file, existing);

@@ -11,7 +11,7 @@
 #include "dead_links.h"
 #include "disk.h"
 #include "link_check.h"
-#include "links.h"
+#include "link_walk.h"
 
 namespace check_command {
 
@@ -38,8 +38,8 @@ struct CheckOptions {
 // writes a message to standard error. Returns the exit
 // status: 0 when the check ran, 1 for no network. Throws EInOutError for an
 // output error, and std::runtime_error when the HTTP library cannot start.
-int RunCheck(const CheckOptions& options, favorites::MergedWalk& walk,
-             favorites::MergedWalk& quiet_walk,
+int RunCheck(const CheckOptions& options, favorites::LinkWalk& walk,
+             favorites::LinkWalk& quiet_walk,
              const std::function<void(const std::string&)>& progress,
              const std::function<void()>& progress_ends,
              const std::function<void(const std::string&)>& say);

@@ -19,7 +19,7 @@
 #include "duplicates.h"
 #include "html_writer.h"
 #include "in_out_error.h"
-#include "links.h"
+#include "link_walk.h"
 #include "open_url.h"
 #include "output_file.h"
 #include "scan_dir.h"
@@ -443,7 +443,7 @@ std::optional<int> ParseArguments(std::vector<std::string>& args, Options* o) {
         if (value == "folder") {
           o->dedupe = favorites::Dedupe::kFolder;
         } else if (value == "all") {
-          o->dedupe = favorites::Dedupe::kAll;
+          o->dedupe = favorites::Dedupe::kAnywhere;
         } else if (value == "none") {
           o->dedupe = favorites::Dedupe::kNone;
         } else {
@@ -614,7 +614,7 @@ int Run(std::vector<std::string> args) {
   const std::string out_file = has_file && operands.back() != "-" ? operands.back() : "";
   const bool to_stdout = !has_file || out_file.empty();
   favorites::LinkOptions links;
-  links.link_files = options.all_link_files ? favorites::LinkFiles::kAll
+  links.link_files = options.all_link_files ? favorites::LinkFiles::kAllKinds
                                             : favorites::LinkFiles::kUrl;
   // One folder stays as it is unless told; several are merged.
   links.dedupe = options.dedupe.value_or(roots.size() > 1 ? favorites::Dedupe::kFolder
@@ -656,7 +656,7 @@ int Run(std::vector<std::string> args) {
     const favorites::AnsiCodePage& code_page =
         chosen ? *chosen : favorites::AnsiCodePage::Default();
     bool generate_mode = false;
-    favorites::MergedWalk walk(disk, links);
+    favorites::LinkWalk walk(disk, links);
     // Without --dead (or with keep) no results are read: the page and the
     // bookmarks file stay exactly what they are without a check.
     std::unique_ptr<favorites::DeadLinks> dead_links;
@@ -670,7 +670,7 @@ int Run(std::vector<std::string> args) {
       check.user_agent = "Pindrel/" PINDREL_VERSION " (link check)";
       // The output's walk tells nothing again and draws no progress.
       std::unique_ptr<favorites::Disk> quiet_disk = favorites::MakeSystemDisk();
-      favorites::MergedWalk quiet_walk(*quiet_disk, links);
+      favorites::LinkWalk quiet_walk(*quiet_disk, links);
       const int status = check_command::RunCheck(
           check, walk, quiet_walk, [&](const std::string& line) { progress.Show(line); },
           [&] { progress.Stop(); },
@@ -684,7 +684,7 @@ int Run(std::vector<std::string> args) {
       // The counting walk reports nothing: the page's walk reports each
       // unreadable folder once.
       std::unique_ptr<favorites::Disk> quiet_disk = favorites::MakeSystemDisk();
-      favorites::MergedWalk count_walk(*quiet_disk, links);
+      favorites::LinkWalk count_walk(*quiet_disk, links);
       favorites::WriteTreePage(roots, out_file, walk, count_walk,
                                favorites::SystemOutput(), code_page, dead_links.get());
     } else if (command == "generate") {

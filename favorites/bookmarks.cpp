@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "ascii.h"
-#include "dead_links.h"
 #include "html_writer.h"
-#include "links.h"
+#include "link_walk.h"
 #include "scan_dir.h"
+#include "shortcut_link.h"
 #include "shortcut_reader.h"
 #include "text_file.h"
 
@@ -55,21 +55,17 @@ class BookmarkOutput : public TreeVisitor {
   }
 
   void Shortcut(std::string_view entry_name, const std::string& path) override {
-    FileTimes times;
-    const std::string url = disk_.ReadShortcut(path, &times);
+    ReadShortcutLink(disk_, path, dead_links_, true, Decidable::kEveryUrl, &link_);
+    const std::string& url = link_.url;
     if (url.empty() || url == kNoURL) {
       ++counts.skipped;
       if (skipped_ != nullptr) skipped_->Skipped(path);
       return;
     }
-    LinkFate fate = LinkFate::kAsIs;
-    if (dead_links_ != nullptr) {
-      fate = dead_links_->Decide(
-          url, times.saved != 0 ? times.saved : times.modified, &archive_url_);
-      if (fate == LinkFate::kDropped) {
-        ++counts.dropped;
-        return;
-      }
+    const LinkFate fate = link_.fate;
+    if (fate == LinkFate::kDropped) {
+      ++counts.dropped;
+      return;
     }
     for (size_t level = 0; level < folders_.size(); ++level) {
       Folder& folder = folders_[level];
@@ -88,9 +84,9 @@ class BookmarkOutput : public TreeVisitor {
       out_.WriteLine("<DL><p>");
     }
     line_.assign("<DT><A HREF=\"");
-    AppendText(fate == LinkFate::kArchived ? archive_url_ : url);
+    AppendText(fate == LinkFate::kArchived ? link_.archive_url : url);
     line_.append("\"");
-    AppendDates(times, &line_);
+    AppendDates(link_.times, &line_);
     line_.append(">");
     AppendText(DisplayName(entry_name));
     if (fate == LinkFate::kMarked) AppendText(kDeadMark);
@@ -129,7 +125,8 @@ class BookmarkOutput : public TreeVisitor {
   bool toolbar_;  // a Links folder may still become the bar
   const DeadLinks* dead_links_;
   std::vector<Folder> folders_;
-  std::string line_, scratch_, archive_url_;  // reused from line to line
+  ShortcutLink link_;                 // reused from line to line
+  std::string line_, scratch_;        // the same
 };
 
 }  // namespace
@@ -138,12 +135,12 @@ ExportCounts ExportBookmarks(const std::string& fav_dir,
                              const std::string& file_name, Disk& disk,
                              OutputSystem& system, const AnsiCodePage& code_page,
                              SkippedShortcuts* skipped) {
-  MergedWalk walk(disk);
+  LinkWalk walk(disk);
   return ExportBookmarks({fav_dir}, file_name, walk, system, code_page, skipped);
 }
 
 ExportCounts ExportBookmarks(const std::vector<std::string>& roots,
-                             const std::string& file_name, MergedWalk& walk,
+                             const std::string& file_name, LinkWalk& walk,
                              OutputSystem& system, const AnsiCodePage& code_page,
                              SkippedShortcuts* skipped, const ExportOptions& options) {
   TextFile out(system, kFormat);

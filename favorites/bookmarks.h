@@ -14,7 +14,7 @@
 
 namespace favorites {
 
-class MergedWalk;  // links.h
+class LinkWalk;  // links.h
 
 // Told about each shortcut that is left out of the file because it has no
 // usable URL ("N/A" or empty).
@@ -31,21 +31,6 @@ struct ExportCounts {
 };
 
 class DeadLinks;
-
-// The date the export gives a link (its ADD_DATE), in seconds since 1970;
-// 0 or less where it is unknown: the shortcut's own Modified= time where it
-// holds one (copying a file resets its times, not that), else the file's
-// creation time, or its modification time where that is earlier: a file
-// copied from a backup is created anew but keeps when it was last changed,
-// and it cannot have been added after that. Merging links compares this
-// date.
-inline long long LinkAddDate(const FileTimes& times) {
-  if (times.saved != 0) return times.saved;
-  if (times.created > 0 && times.modified > 0 && times.modified < times.created) {
-    return times.modified;
-  }
-  return times.created;
-}
 
 struct ExportOptions {
   // A top-level folder named "Links" (in any case; the first such one) is
@@ -86,7 +71,7 @@ ExportCounts ExportBookmarks(const std::string& fav_dir,
 // The same for several trees, merged and their links read by `walk` (see
 // links.h); a merged folder takes its dates from the first tree's.
 ExportCounts ExportBookmarks(const std::vector<std::string>& roots,
-                             const std::string& file_name, MergedWalk& walk,
+                             const std::string& file_name, LinkWalk& walk,
                              OutputSystem& system, const AnsiCodePage& code_page,
                              SkippedShortcuts* skipped,
                              const ExportOptions& options = {});

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "in_out_error.h"
-#include "links.h"
+#include "link_walk.h"
 #include "testing.h"
 
 namespace favorites {
@@ -83,7 +83,7 @@ TEST(ExportBookmarks, ATopLevelLinksFolderIsTheBookmarksBar) {
   const char* const kBar = " PERSONAL_TOOLBAR_FOLDER=\"true\"";
   for (const bool toolbar : {true, false}) {
     FakeOutput output;
-    MergedWalk walk(disk);
+    LinkWalk walk(disk);
     ExportBookmarks({"fav"}, "b.html", walk, output, AnsiCodePage::Default(), nullptr,
                     ExportOptions{toolbar});
     const std::string bar = toolbar ? kBar : "";
@@ -118,7 +118,7 @@ TEST(ExportBookmarks, MergedTreesGiveOneFolderPerPathAndOneLinkPerUrl) {
   disk.times["2005/links/Webmail.url"] = {1100000000, 1100000001};
   disk.times["2008/Links/Mail.url"] = {1005000000, 1200000000};
   FakeOutput output;
-  MergedWalk walk(disk, LinkOptions{LinkFiles::kUrl, Dedupe::kFolder, UrlMatch::kExact});
+  LinkWalk walk(disk, LinkOptions{LinkFiles::kUrl, Dedupe::kFolder, UrlMatch::kExact});
   const ExportCounts counts =
       ExportBookmarks({"2002", "2005", "2008"}, "b.html", walk, output,
                       AnsiCodePage::Default(), nullptr);

@@ -3,7 +3,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "links.h"
+#include "link_walk.h"
 #include "shortcut_reader.h"
 
 namespace favorites {
@@ -47,7 +47,7 @@ class DuplicateFinder : public TreeVisitor {
 std::vector<DuplicateGroup> FindDuplicates(const std::vector<std::string>& roots,
                                            Disk& disk, LinkFiles link_files,
                                            UrlMatch match) {
-  MergedWalk walk(disk, LinkOptions{link_files, Dedupe::kNone, match});
+  LinkWalk walk(disk, LinkOptions{link_files, Dedupe::kNone, match});
   DuplicateFinder finder(walk.disk(), match);
   walk.Run(roots, finder);
   return finder.TakeGroups();

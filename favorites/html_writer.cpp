@@ -1,6 +1,6 @@
 #include "html_writer.h"
 
-#include "links.h"
+#include "link_walk.h"
 
 namespace favorites {
 
@@ -120,7 +120,7 @@ void Generate(HtmlWriter& html_out, const std::string& html_file_name,
 }
 
 void Generate(HtmlWriter& html_out, const std::string& html_file_name,
-              const std::vector<std::string>& roots, MergedWalk& walk,
+              const std::vector<std::string>& roots, LinkWalk& walk,
               ListingSink& listing, const DeadLinks* dead_links) {
   html_out.OpenHTML(html_file_name);
   try {

@@ -14,7 +14,7 @@
 
 namespace favorites {
 
-class MergedWalk;  // links.h
+class LinkWalk;  // links.h
 
 // Replaces &, <, > and " by their character references in one pass; every
 // other byte stays as it is.
@@ -84,7 +84,7 @@ void Generate(HtmlWriter& html_out, const std::string& html_file_name,
 // The same over several trees, merged and their links read by `walk` (see
 // links.h); the roots' own links all stand under "Miscellaneous".
 void Generate(HtmlWriter& html_out, const std::string& html_file_name,
-              const std::vector<std::string>& roots, MergedWalk& walk,
+              const std::vector<std::string>& roots, LinkWalk& walk,
               ListingSink& listing, const DeadLinks* dead_links = nullptr);
 
 }  // namespace favorites

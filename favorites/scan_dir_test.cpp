@@ -389,7 +389,7 @@ TEST(WalkTrees, AllLinkFilesTakesTheOtherKindsInOneSearch) {
   Recorder url_only, all;
   WalkTrees({"r"}, disk, url_only);
   disk.log.clear();
-  WalkTrees({"r"}, disk, all, LinkFiles::kAll);
+  WalkTrees({"r"}, disk, all, LinkFiles::kAllKinds);
   EXPECT_EQ(url_only.events, (Lines{"> (r)", "link r/a.url", "<"}));
   EXPECT_EQ(all.events,
             (Lines{"> (r)", "link r/b.website", "link r/a.url", "link r/c.DESKTOP", "<"}));

@@ -8,6 +8,7 @@
 #include "ascii.h"
 #include "html_writer.h"
 #include "scan_dir.h"
+#include "shortcut_link.h"
 #include "shortcut_reader.h"
 #include "text_file.h"
 #include "unicode.h"
@@ -173,24 +174,6 @@ void SplitOdd(std::string_view s, Plain plain, Odd odd) {
   plain(s.substr(start));
 }
 
-// `s` without the spaces and controls at either end.
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && static_cast<unsigned char>(s.front()) <= 0x20) s.remove_prefix(1);
-  while (!s.empty() && static_cast<unsigned char>(s.back()) <= 0x20) s.remove_suffix(1);
-  return s;
-}
-
-// The scheme of `url` as it stands ("" when it has none), and the rest.
-std::string_view Scheme(std::string_view url, std::string_view* rest) {
-  const size_t colon = SchemeLength(url);
-  if (colon == std::string_view::npos) {
-    *rest = url;
-    return {};
-  }
-  *rest = url.substr(colon + 1);
-  return url.substr(0, colon);
-}
-
 void AppendNumber(unsigned long n, std::string* out) {
   char digits[24];
   const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, n);
@@ -225,8 +208,8 @@ class FolderCounter : public TreeVisitor {
 
   void Shortcut(std::string_view, const std::string& path) override {
     if (dropping_ != nullptr) {
-      const std::string url = disk_.ReadShortcutURL(path);
-      if (!IsScriptUrl(url) && dropping_->IsDead(url)) return;
+      ReadShortcutLink(disk_, path, dropping_, false, Decidable::kNoScripts, &link_);
+      if (link_.fate == LinkFate::kDropped) return;
     }
     ++counts[open_.back()].entries;
     if (open_.size() == 1) ++root_own;
@@ -244,6 +227,7 @@ class FolderCounter : public TreeVisitor {
  private:
   Disk& disk_;
   const DeadLinks* dropping_;  // only where dead links are left out
+  ShortcutLink link_;          // reused from link to link
   std::vector<size_t> open_;
 };
 
@@ -268,21 +252,13 @@ class TreePageOutput : public TreeVisitor {
   }
 
   void Shortcut(std::string_view entry_name, const std::string& path) override {
-    FileTimes times;
-    const std::string raw_url =
-        dead_links_ != nullptr && dead_links_->mode() == DeadMode::kArchive
-            ? disk_.ReadShortcut(path, &times)
-            : disk_.ReadShortcutURL(path);
+    // The check's results name URLs as the shortcuts hold them.
+    ReadShortcutLink(disk_, path, dead_links_, false, Decidable::kNoScripts, &link_);
     url_.clear();
-    code_page_.AppendUtf8(raw_url, &url_);
+    code_page_.AppendUtf8(link_.url, &url_);
     const bool usable = !url_.empty() && url_ != kNoURL;
     const bool script = usable && IsScriptUrl(url_);
-    // The check's results name URLs as the shortcuts hold them.
-    LinkFate fate = LinkFate::kAsIs;
-    if (usable && !script && dead_links_ != nullptr) {
-      fate = dead_links_->Decide(raw_url, times.saved != 0 ? times.saved : times.modified,
-                                 &archive_url_);
-    }
+    const LinkFate fate = link_.fate;
     if (fate == LinkFate::kDropped) {
       ++counts.dropped;
       return;
@@ -311,9 +287,9 @@ class TreePageOutput : public TreeVisitor {
       AppendPageUrl(url_, &shown_url_);
       line_.append("<li><a href=\"");
       if (archived) {
-        text_.clear();
-        code_page_.AppendUtf8(archive_url_, &text_);
-        AppendPageUrl(text_, &line_);
+        archive_url_.clear();
+        code_page_.AppendUtf8(link_.archive_url, &archive_url_);
+        AppendPageUrl(archive_url_, &line_);
       } else {
         line_.append(shown_url_);
       }
@@ -372,9 +348,9 @@ class TreePageOutput : public TreeVisitor {
       }
       ++counts.folders;
       line_.assign("<li><details><summary>");
-      text_.clear();
-      code_page_.AppendUtf8(name, &text_);
-      AppendPageText(text_, &line_);
+      folder_name_.clear();
+      code_page_.AppendUtf8(name, &folder_name_);
+      AppendPageText(folder_name_, &line_);
       if (count) {
         line_.append(" <span class=\"n\">");
         AppendCount(*count, &line_);
@@ -392,8 +368,10 @@ class TreePageOutput : public TreeVisitor {
   const FolderCounter& counter_;
   size_t next_record_ = 0;
   std::vector<Folder> open_;
-  // Reused from line to line.
-  std::string line_, name_, url_, shown_url_, text_, archive_url_;
+  ShortcutLink link_;  // the shortcut being written, reused from link to link
+  // Reused from line to line: the line, and the link's name, URL, URL as
+  // shown, archive URL (each in UTF-8), and a folder's name in UTF-8.
+  std::string line_, name_, url_, shown_url_, archive_url_, folder_name_;
 };
 
 }  // namespace
@@ -425,36 +403,15 @@ void AppendPageUrl(std::string_view url, std::string* out) {
 }
 
 std::string_view UrlHost(std::string_view url) {
-  std::string_view rest;
-  const std::string_view scheme = Scheme(Trim(url), &rest);
-  if (scheme.empty()) return {};
-  if (rest.substr(0, 2) != "//") return scheme;
-  rest.remove_prefix(2);
-  rest = rest.substr(0, rest.find_first_of("/?#\\"));
-  if (const size_t at = rest.rfind('@'); at != std::string_view::npos) {
-    rest.remove_prefix(at + 1);
+  const std::optional<UrlView> v = SplitUrl(TrimSpacesAndControls(url));
+  if (!v) return {};
+  if (!v->has_authority) return v->scheme;
+  // Browsers end the authority at a "\" too.
+  std::string_view host = v->authority.substr(0, v->authority.find('\\'));
+  if (const size_t at = host.rfind('@'); at != std::string_view::npos) {
+    host.remove_prefix(at + 1);
   }
-  return rest.empty() ? scheme : rest;
-}
-
-bool IsScriptUrl(std::string_view url) {
-  // Browsers drop tabs and line breaks anywhere, and spaces and controls at
-  // either end, before they read the scheme.
-  std::string scheme;
-  bool colon = false;
-  for (const char c : Trim(url)) {
-    if (c == '\t' || c == '\n' || c == '\r') continue;
-    if (c == ':') {
-      colon = true;
-      break;
-    }
-    if (!IsSchemeChar(c, scheme.empty())) return false;
-    scheme.push_back(c);
-    if (scheme.size() > 10) return false;
-  }
-  if (!colon) return false;
-  return EqualsIgnoringAsciiCase(scheme, "javascript") || EqualsIgnoringAsciiCase(scheme, "vbscript") ||
-         EqualsIgnoringAsciiCase(scheme, "data");
+  return host.empty() ? v->scheme : host;
 }
 
 namespace {
@@ -530,8 +487,8 @@ TreePageCounts WriteTreePage(const std::string& fav_dir,
 }
 
 TreePageCounts WriteTreePage(const std::vector<std::string>& roots,
-                             const std::string& file_name, MergedWalk& walk,
-                             MergedWalk& count_walk, OutputSystem& system,
+                             const std::string& file_name, LinkWalk& walk,
+                             LinkWalk& count_walk, OutputSystem& system,
                              const AnsiCodePage& code_page,
                              const DeadLinks* dead_links) {
   return WritePage([&](TreeVisitor& v) { count_walk.Run(roots, v); }, count_walk.disk(),

@@ -12,7 +12,7 @@
 #include "code_page.h"
 #include "dead_links.h"
 #include "disk.h"
-#include "links.h"
+#include "link_walk.h"
 #include "output_file.h"
 
 namespace favorites {
@@ -58,8 +58,8 @@ TreePageCounts WriteTreePage(const std::string& fav_dir,
 // should report no read problems. The roots' own links all stand under
 // "Miscellaneous".
 TreePageCounts WriteTreePage(const std::vector<std::string>& roots,
-                             const std::string& file_name, MergedWalk& walk,
-                             MergedWalk& count_walk, OutputSystem& system,
+                             const std::string& file_name, LinkWalk& walk,
+                             LinkWalk& count_walk, OutputSystem& system,
                              const AnsiCodePage& code_page,
                              const DeadLinks* dead_links = nullptr);
 
@@ -76,11 +76,6 @@ void AppendPageUrl(std::string_view url, std::string* out);
 // "https://user@example.org:8080/x"), the scheme of a URL without one
 // ("mailto"), or "".
 std::string_view UrlHost(std::string_view url);
-// True for a URL that a browser would run as a script, or open as a page
-// made of the URL itself: javascript:, vbscript: and data:, read as
-// browsers read a URL (leading spaces and controls, and tabs and line
-// breaks anywhere, do not count; any case).
-bool IsScriptUrl(std::string_view url);
 
 }  // namespace favorites
 

@@ -146,7 +146,7 @@ void LinkCheck::Add(std::string_view url) {
   if (!IsHttpUrl(url)) e.done = true;  // kSkipped
 }
 
-void LinkCheck::Know(std::string_view url, const LinkResult& result) {
+void LinkCheck::Reuse(std::string_view url, const LinkResult& result) {
   const auto it = index_.find(std::string(url));
   if (it == index_.end()) return;
   Entry& e = entries_[it->second];
@@ -184,24 +184,24 @@ void LinkCheck::Run(HttpClient& client, CheckObserver* observer) {
     probe.entry = e;
     probe.current = entries_[e].url;
     probe.host = ParseUrl(probe.current)->host;
-    Ready(e, false);
+    QueueProbe(e, false);
   }
   const size_t jobs = static_cast<size_t>(std::max(1, settings_.jobs));
   std::vector<HttpAnswer> answers;
   while (unfinished_ > 0) {
     const long long now = client.NowMs();
     while (!delayed_.empty() && delayed_.top().at <= now) {
-      Ready(delayed_.top().probe, false);
+      QueueProbe(delayed_.top().probe, false);
       delayed_.pop();
     }
     while (static_cast<size_t>(in_flight_) < jobs && !startable_.empty()) {
       const std::string host = std::prev(startable_.end())->second;
-      Unlist(host);
+      UnmarkStartable(host);
       Host& h = hosts_[host];
       const size_t p = h.ready.front();
       h.ready.pop_front();
       ++h.running;
-      List(host);
+      MarkStartable(host);
       Start(client, p);
     }
     long wait = 1000;
@@ -214,44 +214,44 @@ void LinkCheck::Run(HttpClient& client, CheckObserver* observer) {
     for (const HttpAnswer& a : answers) {
       --in_flight_;
       const std::string host = probes_[a.id].host;
-      Unlist(host);
+      UnmarkStartable(host);
       const auto it = hosts_.find(host);
       --it->second.running;
       if (it->second.running == 0 && it->second.ready.empty()) {
         hosts_.erase(it);
       } else {
-        List(host);
+        MarkStartable(host);
       }
       ++answers_;
-      Handle(a, after);
+      TakeAnswer(a, after);
     }
     if (observer_ != nullptr && !answers.empty()) observer_->Answered(answers_);
   }
   probes_ = {};
 }
 
-void LinkCheck::Unlist(const std::string& host) {
+void LinkCheck::UnmarkStartable(const std::string& host) {
   const auto it = hosts_.find(host);
   if (it == hosts_.end()) return;
   const Host& h = it->second;
   if (!h.ready.empty() && h.running < per_host_) startable_.erase({h.ready.size(), host});
 }
 
-void LinkCheck::List(const std::string& host) {
+void LinkCheck::MarkStartable(const std::string& host) {
   const Host& h = hosts_[host];
   if (!h.ready.empty() && h.running < per_host_) startable_.insert({h.ready.size(), host});
 }
 
-void LinkCheck::Ready(size_t probe, bool front) {
+void LinkCheck::QueueProbe(size_t probe, bool front) {
   const std::string& host = probes_[probe].host;
-  Unlist(host);
+  UnmarkStartable(host);
   Host& h = hosts_[host];
   if (front) {
     h.ready.push_front(probe);
   } else {
     h.ready.push_back(probe);
   }
-  List(host);
+  MarkStartable(host);
 }
 
 void LinkCheck::Start(HttpClient& client, size_t p) {
@@ -263,7 +263,7 @@ void LinkCheck::Start(HttpClient& client, size_t p) {
   client.Start(request);
 }
 
-void LinkCheck::Handle(const HttpAnswer& a, long long now) {
+void LinkCheck::TakeAnswer(const HttpAnswer& a, long long now) {
   const size_t p = a.id;
   Probe& probe = probes_[p];
   if (a.failure != HttpFailure::kNone) {
@@ -277,7 +277,7 @@ void LinkCheck::Handle(const HttpAnswer& a, long long now) {
         // A server may break on HEAD alone.
         if (probe.method == HttpMethod::kHead) {
           probe.method = HttpMethod::kGet;
-          return Ready(p, true);
+          return QueueProbe(p, true);
         }
         if (a.failure == HttpFailure::kDropped && !probe.retried) {
           return Retry(p, now + settings_.retry_pause_ms);
@@ -295,7 +295,7 @@ void LinkCheck::Handle(const HttpAnswer& a, long long now) {
   if (probe.method == HttpMethod::kHead &&
       (s == 405 || s == 501 || s == 400 || s == 403)) {
     probe.method = HttpMethod::kGet;
-    return Ready(p, true);
+    return QueueProbe(p, true);
   }
   if (s >= 200 && s <= 299) {
     const Entry& e = entries_[probe.entry];
@@ -339,7 +339,7 @@ void LinkCheck::Redirect(size_t p, int status, const std::string& location) {
   probe.seen.push_back(target);
   probe.host = ParseUrl(target)->host;
   probe.method = HttpMethod::kHead;
-  Ready(p, true);
+  QueueProbe(p, true);
 }
 
 void LinkCheck::Retry(size_t p, long long at) {

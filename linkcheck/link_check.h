@@ -53,7 +53,7 @@ class LinkCheck {
   void Add(std::string_view url);
   // Gives `url` a result known already (from an earlier run): it is not
   // fetched. Does nothing for a URL not added.
-  void Know(std::string_view url, const LinkResult& result);
+  void Reuse(std::string_view url, const LinkResult& result);
 
   // Fetches every added URL that has no result yet, telling `observer` (may
   // be null) about each one fetched.
@@ -98,16 +98,16 @@ class LinkCheck {
   };
 
   void Start(HttpClient& client, size_t probe);
-  void Handle(const HttpAnswer& answer, long long now);
+  void TakeAnswer(const HttpAnswer& answer, long long now);
   void Finish(size_t probe, LinkClass link_class, int status);
   void Redirect(size_t probe, int status, const std::string& location);
   void Retry(size_t probe, long long at);
   void Report(size_t entry);
-  void Ready(size_t probe, bool front);
+  void QueueProbe(size_t probe, bool front);
   // Take a host off the list of those that may start a request, and put it
   // back (if it still may) after a change.
-  void Unlist(const std::string& host);
-  void List(const std::string& host);
+  void UnmarkStartable(const std::string& host);
+  void MarkStartable(const std::string& host);
 
   CheckSettings settings_;
   std::vector<Entry> entries_;

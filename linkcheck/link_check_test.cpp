@@ -175,7 +175,7 @@ TEST(LinkCheck, FetchesEachUrlOnceAndSkipsWhatItKnows) {
                           "http://a.test/known", "http://a.test/2"}) {
     check.Add(url);
   }
-  check.Know("http://a.test/known", LinkResult{LinkClass::kGone, 404, ""});
+  check.Reuse("http://a.test/known", LinkResult{LinkClass::kGone, 404, ""});
   EXPECT_EQ(check.distinct(), 3u);
   EXPECT_EQ(check.unchecked(), 2u);
   Told told;

@@ -63,12 +63,12 @@ void WindowFixture::Make() {
   parts.disk = std::move(disk);
   parts.open_page = [this](const std::string& path) { opened_.push_back(path); };
   form_ = std::make_unique<TFormMain>(std::move(parts));
-  ShowWindow(form_->Handle(), SW_SHOWNORMAL);
-  SetForegroundWindow(form_->Handle());
+  ShowWindow(form_->Window(), SW_SHOWNORMAL);
+  SetForegroundWindow(form_->Window());
   Pump();
 }
 
-void WindowFixture::Pump() { win32_test::Pump(form_->Handle()); }
+void WindowFixture::Pump() { win32_test::Pump(form_->Window()); }
 
 void WindowFixture::Press(WORD key, bool shift) {
   win32_test::Press(key, shift);
@@ -100,7 +100,7 @@ void WindowFixture::SetText(HWND edit, const std::string& text) {
 void WindowFixture::Click(HWND button) { SendMessageW(button, BM_CLICK, 0, 0); }
 
 void WindowFixture::Choose(int command) {
-  SendMessageW(form_->Handle(), WM_COMMAND, MAKEWPARAM(command, 0), 0);
+  SendMessageW(form_->Window(), WM_COMMAND, MAKEWPARAM(command, 0), 0);
 }
 
 std::string WindowFixture::MakeTree() {

@@ -130,7 +130,7 @@ int VisibleLines(HWND edit) {
 
 ::testing::AssertionResult ShowsGlyph(const SpeedButton& button, bool enabled, int scale) {
   RECT client;
-  GetClientRect(button.Handle(), &client);
+  GetClientRect(button.Window(), &client);
   const int width = client.right, height = client.bottom;
   BITMAPINFO info = {};
   info.bmiHeader.biSize = sizeof info.bmiHeader;
@@ -145,7 +145,7 @@ int VisibleLines(HWND edit) {
   HDC dc = CreateCompatibleDC(screen);
   ReleaseDC(nullptr, screen);
   HGDIOBJ old = SelectObject(dc, bitmap);
-  SendMessageW(button.Handle(), WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc),
+  SendMessageW(button.Window(), WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc),
                PRF_CLIENT | PRF_ERASEBKGND);
   GdiFlush();
   const auto* picture = static_cast<const std::uint32_t*>(bits);

@@ -306,17 +306,17 @@ void TFormMain::BuildControls() {
   setTabOrder(BtnGenerate, Memo);
 
   connect(EDir, &QLineEdit::textChanged, this,
-          [this] { Handle(&TFormMain::EDirChange); });
+          [this] { RunHandler(&TFormMain::EDirChange); });
   connect(EHTMLFile, &QLineEdit::textChanged, this,
-          [this] { Handle(&TFormMain::EHTMLFileChange); });
+          [this] { RunHandler(&TFormMain::EHTMLFileChange); });
   connect(SBDir, &QToolButton::clicked, this,
-          [this] { Handle(&TFormMain::SBDirClick); });
+          [this] { RunHandler(&TFormMain::SBDirClick); });
   connect(SBFile, &QToolButton::clicked, this,
-          [this] { Handle(&TFormMain::SBFileClick); });
+          [this] { RunHandler(&TFormMain::SBFileClick); });
   connect(BtnScan, &QPushButton::clicked, this,
-          [this] { Handle(&TFormMain::BtnScanClick); });
+          [this] { RunHandler(&TFormMain::BtnScanClick); });
   connect(BtnGenerate, &QPushButton::clicked, this,
-          [this] { Handle(&TFormMain::BtnGenerateClick); });
+          [this] { RunHandler(&TFormMain::BtnGenerateClick); });
   BuildMenu();
   layout->setMenuBar(MainMenu);
   // The client area below the menu keeps its size.
@@ -337,17 +337,17 @@ void TFormMain::BuildMenu() {
   MIExit = file->addAction(Text(form::kExitItem));
   QMenu* help = MainMenu->addMenu(Text(form::kHelpMenu));
   MIAbout = help->addAction(Text(form::kAboutItem));
-  connect(file, &QMenu::aboutToShow, this, [this] { Handle(&TFormMain::FileMenuPopup); });
-  connect(MIExport, &QAction::triggered, this, [this] { Handle(&TFormMain::MIExportClick); });
+  connect(file, &QMenu::aboutToShow, this, [this] { RunHandler(&TFormMain::FileMenuPopup); });
+  connect(MIExport, &QAction::triggered, this, [this] { RunHandler(&TFormMain::MIExportClick); });
   connect(MITreePage, &QAction::triggered, this,
-          [this] { Handle(&TFormMain::MITreePageClick); });
+          [this] { RunHandler(&TFormMain::MITreePageClick); });
   connect(MIOpenPage, &QAction::triggered, this,
-          [this] { Handle(&TFormMain::MIOpenPageClick); });
+          [this] { RunHandler(&TFormMain::MIOpenPageClick); });
   connect(MIExit, &QAction::triggered, this, &QWidget::close);
-  connect(MIAbout, &QAction::triggered, this, [this] { Handle(&TFormMain::MIAboutClick); });
+  connect(MIAbout, &QAction::triggered, this, [this] { RunHandler(&TFormMain::MIAboutClick); });
 }
 
-void TFormMain::Handle(void (TFormMain::*handler)()) {
+void TFormMain::RunHandler(void (TFormMain::*handler)()) {
   form::RunHandler(messages_, [this, handler] { (this->*handler)(); });
 }
 

@@ -88,7 +88,7 @@ class TFormMain : public QWidget {
 
   // Runs a handler; an exception that ends it goes to the error display
   // there, so that none unwinds into the event loop.
-  void Handle(void (TFormMain::*handler)());
+  void RunHandler(void (TFormMain::*handler)());
   void BuildControls();
   void BuildMenu();
   // What Scan and Generate work with, the listing going to `listing`.

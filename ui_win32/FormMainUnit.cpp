@@ -347,8 +347,8 @@ bool TFormMain::BuildControls(DWORD* error) {
   if (!made) return false;
 
   SetWindowSubclass(Memo, MemoProc, 0, 0);
-  SetWindowSubclass(EDir, PathBoxProc, 0, reinterpret_cast<DWORD_PTR>(SBDir.Handle()));
-  SetWindowSubclass(EHTMLFile, PathBoxProc, 0, reinterpret_cast<DWORD_PTR>(SBFile.Handle()));
+  SetWindowSubclass(EDir, PathBoxProc, 0, reinterpret_cast<DWORD_PTR>(SBDir.Window()));
+  SetWindowSubclass(EHTMLFile, PathBoxProc, 0, reinterpret_cast<DWORD_PTR>(SBFile.Window()));
   // No limit but the system's on the listing's length.
   SendMessageW(Memo, EM_SETLIMITTEXT, 0, 0);
   for (HWND edit : {EDir, EHTMLFile}) SendMessageW(edit, EM_SETLIMITTEXT, 0, 0);
@@ -357,8 +357,8 @@ bool TFormMain::BuildControls(DWORD* error) {
   const struct {
     HWND control;
     std::string_view hint;
-  } kHints[] = {{SBDir.Handle(), form::kFavDirHint},
-                {SBFile.Handle(), form::kOutputFileHint},
+  } kHints[] = {{SBDir.Window(), form::kFavDirHint},
+                {SBFile.Window(), form::kOutputFileHint},
                 {BtnScan, form::kScanHint},
                 {BtnGenerate, form::kGenerateHint}};
   for (const auto& h : kHints) {
@@ -387,7 +387,7 @@ void TFormMain::DescribeControls() {
     SetAccessibleFacts(label, {ROLE_SYSTEM_STATICTEXT, L"", false});
   }
   // The picture buttons' names are their window texts, their hints.
-  for (HWND button : {SBDir.Handle(), SBFile.Handle(), BtnScan, BtnGenerate}) {
+  for (HWND button : {SBDir.Window(), SBFile.Window(), BtnScan, BtnGenerate}) {
     SetAccessibleFacts(button, {ROLE_SYSTEM_PUSHBUTTON, L"", true});
   }
   SetAccessibleFacts(Memo, {ROLE_SYSTEM_TEXT, Text(form::kMemoName), false});
@@ -407,10 +407,10 @@ void TFormMain::LayOut() {
   if (old_font != nullptr) DeleteObject(old_font);
   MoveLabel(Label1, kLabel1, font_, dpi_);
   Move(EDir, kEDir, dpi_);
-  Move(SBDir.Handle(), kSBDir, dpi_);
+  Move(SBDir.Window(), kSBDir, dpi_);
   MoveLabel(Label2, kLabel2, font_, dpi_);
   Move(EHTMLFile, kEHTMLFile, dpi_);
-  Move(SBFile.Handle(), kSBFile, dpi_);
+  Move(SBFile.Window(), kSBFile, dpi_);
   Move(BtnScan, kBtnScan, dpi_);
   Move(BtnGenerate, kBtnGenerate, dpi_);
   const int scale = SpeedButton::GlyphScale(Scale(kSBDir.width, dpi_), dpi_);
@@ -561,7 +561,7 @@ void TFormMain::OnCommand(int id, int code) {
     case IDC_EDIR:
     case IDC_EHTMLFILE:
       if (code == EN_CHANGE) {
-        Handle(id == IDC_EDIR ? &TFormMain::EDirChange : &TFormMain::EHTMLFileChange);
+        RunHandler(id == IDC_EDIR ? &TFormMain::EDirChange : &TFormMain::EHTMLFileChange);
       } else if (code == EN_SETFOCUS) {
         SetDefaultButton(BtnScan);
       }
@@ -570,41 +570,41 @@ void TFormMain::OnCommand(int id, int code) {
       if (code == EN_SETFOCUS) SetDefaultButton(BtnScan);
       break;
     case IDC_SBDIR:
-      if (code == BN_CLICKED) Handle(&TFormMain::SBDirClick);
+      if (code == BN_CLICKED) RunHandler(&TFormMain::SBDirClick);
       break;
     case IDC_SBFILE:
-      if (code == BN_CLICKED) Handle(&TFormMain::SBFileClick);
+      if (code == BN_CLICKED) RunHandler(&TFormMain::SBFileClick);
       break;
     case IDC_BTN_SCAN:
     case IDC_BTN_GENERATE:
       if (code == BN_CLICKED) {
-        Handle(id == IDC_BTN_SCAN ? &TFormMain::BtnScanClick
+        RunHandler(id == IDC_BTN_SCAN ? &TFormMain::BtnScanClick
                                   : &TFormMain::BtnGenerateClick);
       } else if (code == BN_SETFOCUS) {
         SetDefaultButton(id == IDC_BTN_SCAN ? BtnScan : BtnGenerate);
       }
       break;
     case IDM_EXPORT:
-      Handle(&TFormMain::ExportBookmarksClick);
+      RunHandler(&TFormMain::ExportBookmarksClick);
       break;
     case IDM_TREE_PAGE:
-      Handle(&TFormMain::TreePageClick);
+      RunHandler(&TFormMain::TreePageClick);
       break;
     case IDM_OPEN_PAGE:
-      Handle(&TFormMain::OpenPageClick);
+      RunHandler(&TFormMain::OpenPageClick);
       break;
     case IDM_EXIT:
-      Handle(&TFormMain::ExitClick);
+      RunHandler(&TFormMain::ExitClick);
       break;
     case IDM_ABOUT:
-      Handle(&TFormMain::AboutClick);
+      RunHandler(&TFormMain::AboutClick);
       break;
     default:
       break;  // IDCANCEL from Esc among them: nothing reacts to it
   }
 }
 
-void TFormMain::Handle(void (TFormMain::*handler)()) {
+void TFormMain::RunHandler(void (TFormMain::*handler)()) {
   form::RunHandler(*messages_, [this, handler] { (this->*handler)(); });
 }
 

@@ -64,7 +64,7 @@ class TFormMain {
   TFormMain& operator=(const TFormMain&) = delete;
 
   // The window; null once it has been closed.
-  HWND Handle() const { return handle_; }
+  HWND Window() const { return handle_; }
 
   // The controls, owned by the window.
   HWND Memo = nullptr;
@@ -115,7 +115,7 @@ class TFormMain {
 
   // Runs a handler; an exception that ends it goes to the error display
   // there, so that none unwinds into the system's code.
-  void Handle(void (TFormMain::*handler)());
+  void RunHandler(void (TFormMain::*handler)());
   // The menu bar, for CreateWindowExW. Throws when it cannot be made.
   static HMENU BuildMenu(HMENU* file_menu, HMENU* help_menu);
   // The controls, in their tab order. False when one cannot be made, with

@@ -49,7 +49,7 @@ using win32_test::WindowRect;
 class Window : public win32_test::WindowFixture {};
 
 TEST_F(Window, StartsWithTheDefaultsTheFolderSelectedAndTheFocusInIt) {
-  EXPECT_EQ(WindowTextUtf8(form_->Handle()), "Quorvane");
+  EXPECT_EQ(WindowTextUtf8(form_->Window()), "Quorvane");
   EXPECT_EQ(WindowTextUtf8(form_->EDir), form::DefaultFavDir());
   EXPECT_EQ(WindowTextUtf8(form_->EHTMLFile), form::DefaultHTMLFileName());
   EXPECT_EQ(MemoText(), "");
@@ -69,7 +69,7 @@ TEST_F(Window, StartsWithTheDefaultsTheFolderSelectedAndTheFocusInIt) {
 
 TEST_F(Window, LaysOutThePartsAt96DpiAndCentresTheWindow) {
   ASSERT_EQ(form_->Dpi(), 96u);
-  const RECT client = ClientRect(form_->Handle());
+  const RECT client = ClientRect(form_->Window());
   EXPECT_EQ(client.right, 630);
   EXPECT_EQ(client.bottom, 439);
   const struct {
@@ -77,8 +77,8 @@ TEST_F(Window, LaysOutThePartsAt96DpiAndCentresTheWindow) {
     RECT place;
   } kPlaces[] = {
       {form_->LeftPanel, Rect(0, 0, 182, 439)},  {form_->Memo, Rect(182, 0, 448, 439)},
-      {form_->EDir, Rect(8, 40, 137, 24)},       {form_->SBDir.Handle(), Rect(147, 40, 25, 25)},
-      {form_->EHTMLFile, Rect(8, 96, 137, 24)},  {form_->SBFile.Handle(), Rect(147, 96, 25, 25)},
+      {form_->EDir, Rect(8, 40, 137, 24)},       {form_->SBDir.Window(), Rect(147, 40, 25, 25)},
+      {form_->EHTMLFile, Rect(8, 96, 137, 24)},  {form_->SBFile.Window(), Rect(147, 96, 25, 25)},
       {form_->BtnScan, Rect(8, 172, 78, 26)},    {form_->BtnGenerate, Rect(94, 172, 78, 26)},
   };
   for (const auto& p : kPlaces) {
@@ -93,7 +93,7 @@ TEST_F(Window, LaysOutThePartsAt96DpiAndCentresTheWindow) {
     EXPECT_EQ(place.bottom - place.top, win32_test::TextSize(label).cy);
     EXPECT_EQ(place.right - place.left, win32_test::TextSize(label).cx);
   }
-  EXPECT_TRUE(win32_test::Centred(WindowRect(form_->Handle()), WorkArea(form_->Handle())));
+  EXPECT_TRUE(win32_test::Centred(WindowRect(form_->Window()), WorkArea(form_->Window())));
   // The listing: read-only, many lines, long lines not wrapped.
   const LONG_PTR memo_style = GetWindowLongPtrW(form_->Memo, GWL_STYLE);
   for (const LONG_PTR style : {ES_MULTILINE, ES_READONLY, ES_AUTOHSCROLL}) {
@@ -103,9 +103,9 @@ TEST_F(Window, LaysOutThePartsAt96DpiAndCentresTheWindow) {
 
 TEST_F(Window, ResizingGrowsOnlyTheMemo) {
   RECT outer = Rect(0, 0, 900, 600);
-  AdjustWindowRectEx(&outer, static_cast<DWORD>(GetWindowLongPtrW(form_->Handle(), GWL_STYLE)),
-                     TRUE, static_cast<DWORD>(GetWindowLongPtrW(form_->Handle(), GWL_EXSTYLE)));
-  SetWindowPos(form_->Handle(), nullptr, 0, 0, outer.right - outer.left,
+  AdjustWindowRectEx(&outer, static_cast<DWORD>(GetWindowLongPtrW(form_->Window(), GWL_STYLE)),
+                     TRUE, static_cast<DWORD>(GetWindowLongPtrW(form_->Window(), GWL_EXSTYLE)));
+  SetWindowPos(form_->Window(), nullptr, 0, 0, outer.right - outer.left,
                outer.bottom - outer.top, SWP_NOMOVE | SWP_NOZORDER);
   Pump();
   const RECT panel = Rect(0, 0, 182, 600), memo = Rect(182, 0, 718, 600),
@@ -113,7 +113,7 @@ TEST_F(Window, ResizingGrowsOnlyTheMemo) {
   EXPECT_TRUE(SameRect(panel, PlaceOf(form_->LeftPanel)));
   EXPECT_TRUE(SameRect(memo, PlaceOf(form_->Memo)));
   EXPECT_TRUE(SameRect(generate, PlaceOf(form_->BtnGenerate)));
-  EXPECT_TRUE(SameRect(sb_file, PlaceOf(form_->SBFile.Handle())));
+  EXPECT_TRUE(SameRect(sb_file, PlaceOf(form_->SBFile.Window())));
 }
 
 // A monitor of another DPI: the layout, the fonts and the pictures follow.
@@ -125,13 +125,13 @@ TEST_F(Window, ScalesEverythingWhenTheDpiChanges) {
   for (const auto& c : kCases) {
     const double f = c.dpi / 96.0;
     RECT suggested = Rect(10, 10, 700, 500);
-    SendMessageW(form_->Handle(), WM_DPICHANGED, MAKEWPARAM(c.dpi, c.dpi),
+    SendMessageW(form_->Window(), WM_DPICHANGED, MAKEWPARAM(c.dpi, c.dpi),
                  reinterpret_cast<LPARAM>(&suggested));
     EXPECT_EQ(form_->Dpi(), c.dpi);
     const RECT scan = Rect(Scale(8, c.dpi), Scale(172, c.dpi), Scale(78, c.dpi), Scale(26, c.dpi));
     EXPECT_TRUE(SameRect(scan, PlaceOf(form_->BtnScan))) << c.dpi;
     EXPECT_EQ(PlaceOf(form_->Memo).left, Scale(182, c.dpi)) << c.dpi;
-    EXPECT_EQ(PlaceOf(form_->SBDir.Handle()).right - PlaceOf(form_->SBDir.Handle()).left,
+    EXPECT_EQ(PlaceOf(form_->SBDir.Window()).right - PlaceOf(form_->SBDir.Window()).left,
               Scale(25, c.dpi));
     LOGFONTW font = {};
     GetObjectW(reinterpret_cast<HFONT>(SendMessageW(form_->Memo, WM_GETFONT, 0, 0)),
@@ -148,13 +148,13 @@ TEST_F(Window, ScalesEverythingWhenTheDpiChanges) {
 TEST_F(Window, GlyphsAreWholePixelSquaresWithTheBackgroundLeftOut) {
   for (SpeedButton* button : {&form_->SBDir, &form_->SBFile}) {
     for (const bool enabled : {true, false}) {
-      EnableWindow(button->Handle(), enabled);
+      EnableWindow(button->Window(), enabled);
       for (const int scale : {1, 2, 3}) {
-        SetWindowPos(button->Handle(), nullptr, 0, 0, 25 * scale, 25 * scale,
+        SetWindowPos(button->Window(), nullptr, 0, 0, 25 * scale, 25 * scale,
                      SWP_NOMOVE | SWP_NOZORDER);
         button->SetScale(scale);
         EXPECT_TRUE(win32_test::ShowsGlyph(*button, enabled, scale))
-            << GetDlgCtrlID(button->Handle()) << (enabled ? " enabled" : " disabled")
+            << GetDlgCtrlID(button->Window()) << (enabled ? " enabled" : " disabled")
             << " at " << scale;
       }
     }
@@ -249,10 +249,10 @@ TEST_F(Window, TabVisitsTheControlsInOrderAndSkipsTheSpeedButtons) {
   EXPECT_EQ(GetFocus(), form_->Memo);
   // A click on a speed button leaves the focus where it was.
   SetFocus(form_->EHTMLFile);
-  const RECT sb = ClientRect(form_->SBDir.Handle());
-  SendMessageW(form_->SBDir.Handle(), WM_LBUTTONDOWN, MK_LBUTTON,
+  const RECT sb = ClientRect(form_->SBDir.Window());
+  SendMessageW(form_->SBDir.Window(), WM_LBUTTONDOWN, MK_LBUTTON,
                MAKELPARAM(sb.right / 2, sb.bottom / 2));
-  SendMessageW(form_->SBDir.Handle(), WM_LBUTTONUP, 0, MAKELPARAM(sb.right / 2, sb.bottom / 2));
+  SendMessageW(form_->SBDir.Window(), WM_LBUTTONUP, 0, MAKELPARAM(sb.right / 2, sb.bottom / 2));
   EXPECT_EQ(browse_->seen.size(), 1u);
   EXPECT_EQ(GetFocus(), form_->EHTMLFile);
   // Nor do the arrow keys on a push button give a speed button the focus.
@@ -261,8 +261,8 @@ TEST_F(Window, TabVisitsTheControlsInOrderAndSkipsTheSpeedButtons) {
       SetFocus(button);
       Press(static_cast<WORD>(key));
       const HWND focus = GetFocus();
-      EXPECT_NE(focus, form_->SBDir.Handle()) << GetDlgCtrlID(button) << " key " << key;
-      EXPECT_NE(focus, form_->SBFile.Handle()) << GetDlgCtrlID(button) << " key " << key;
+      EXPECT_NE(focus, form_->SBDir.Window()) << GetDlgCtrlID(button) << " key " << key;
+      EXPECT_NE(focus, form_->SBFile.Window()) << GetDlgCtrlID(button) << " key " << key;
       EXPECT_NE(GetWindowLongPtrW(focus, GWL_STYLE) & WS_TABSTOP, 0) << " key " << key;
     }
   }
@@ -299,7 +299,7 @@ TEST_F(Window, EnterRunsTheDefaultOrTheFocusedButtonAndEscDoesNothing) {
     Press(c.key);
     EXPECT_EQ(MemoLines().size(), c.memo_lines) << GetDlgCtrlID(c.focus) << " key " << c.key;
     EXPECT_EQ(messages_->boxes.size(), c.boxes) << GetDlgCtrlID(c.focus) << " key " << c.key;
-    EXPECT_TRUE(IsWindowVisible(form_->Handle()));
+    EXPECT_TRUE(IsWindowVisible(form_->Window()));
   }
   EXPECT_EQ(ReadFile(dir_ / "page.htm").substr(0, 7), "<html><");
 }
@@ -349,23 +349,23 @@ TEST_F(Window, PickersFillTheEditBoxesOrChangeNothing) {
   const std::string fav = form::DefaultFavDir(), page = form::DefaultHTMLFileName();
   browse_->chosen = "D:\\Favorites\\";
   save_->chosen = "D:\\out\\page.htm";
-  Click(form_->SBDir.Handle());  // both cancelled
-  Click(form_->SBFile.Handle());
+  Click(form_->SBDir.Window());  // both cancelled
+  Click(form_->SBFile.Window());
   EXPECT_EQ(WindowTextUtf8(form_->EDir), fav);
   EXPECT_EQ(WindowTextUtf8(form_->EHTMLFile), page);
   browse_->confirm = save_->confirm = true;
-  Click(form_->SBDir.Handle());
-  Click(form_->SBFile.Handle());
+  Click(form_->SBDir.Window());
+  Click(form_->SBFile.Window());
   EXPECT_EQ(WindowTextUtf8(form_->EDir), "D:\\Favorites\\");
   EXPECT_EQ(WindowTextUtf8(form_->EHTMLFile), "D:\\out\\page.htm");
   // Each picker started from what its edit box held.
   EXPECT_EQ(browse_->seen, (Lines{fav, fav}));
   EXPECT_EQ(save_->seen, (Lines{page, page}));
-  Click(form_->SBDir.Handle());
+  Click(form_->SBDir.Window());
   EXPECT_EQ(browse_->seen.back(), "D:\\Favorites\\");
   // What was picked is what the next Scan walks.
   browse_->chosen = MakeTree() + "\\";
-  Click(form_->SBDir.Handle());
+  Click(form_->SBDir.Window());
   Click(form_->BtnScan);
   EXPECT_EQ(MemoLines(), kTreeLines);
 }
@@ -407,8 +407,8 @@ TEST_F(Window, HintsShowForTheFourButtonsOnly) {
   const struct {
     HWND control;
     const char* hint;
-  } kHints[] = {{form_->SBDir.Handle(), "Select Favorites directory"},
-                {form_->SBFile.Handle(), "Select HTML output"},
+  } kHints[] = {{form_->SBDir.Window(), "Select Favorites directory"},
+                {form_->SBFile.Window(), "Select HTML output"},
                 {form_->BtnScan, "Only scans for URLs in Favorites directory"},
                 {form_->BtnGenerate, "Generates HTML code"},
                 {form_->EDir, ""}, {form_->Memo, ""}, {form_->Label1, ""}};
@@ -469,24 +469,24 @@ TEST_F(Window, F4AndAltDownOpenTheEditBoxsPicker) {
   PressHolding(VK_CONTROL, VK_F4);
   EXPECT_EQ(browse_->seen.size(), 2u);
   EXPECT_EQ(save_->seen.size(), 2u);
-  EXPECT_TRUE(IsWindow(form_->Handle()));
+  EXPECT_TRUE(IsWindow(form_->Window()));
 }
 
 // At any scale the window, frame and menu bar included, fits the work area
 // of its monitor; what is missing comes off the listing.
 TEST_F(Window, NeverLargerThanTheWorkArea) {
-  const RECT area = WorkArea(form_->Handle());
+  const RECT area = WorkArea(form_->Window());
   const LONG area_width = area.right - area.left, area_height = area.bottom - area.top;
-  const DWORD style = static_cast<DWORD>(GetWindowLongPtrW(form_->Handle(), GWL_STYLE));
-  const DWORD ex_style = static_cast<DWORD>(GetWindowLongPtrW(form_->Handle(), GWL_EXSTYLE));
+  const DWORD style = static_cast<DWORD>(GetWindowLongPtrW(form_->Window(), GWL_STYLE));
+  const DWORD ex_style = static_cast<DWORD>(GetWindowLongPtrW(form_->Window(), GWL_EXSTYLE));
   for (const UINT dpi : {144u, 192u, 288u, 384u, 96u}) {
     // What the system suggests: the client area scaled, at the top left.
     RECT suggested = {0, 0, Scale(630, dpi), Scale(439, dpi)};
     AdjustWindowRectExForDpi(&suggested, style, TRUE, ex_style, dpi);
     OffsetRect(&suggested, area.left - suggested.left, area.top - suggested.top);
-    SendMessageW(form_->Handle(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
+    SendMessageW(form_->Window(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
                  reinterpret_cast<LPARAM>(&suggested));
-    const RECT frame = WindowRect(form_->Handle());
+    const RECT frame = WindowRect(form_->Window());
     RECT inside;
     IntersectRect(&inside, &frame, &area);
     EXPECT_TRUE(EqualRect(&inside, &frame))
@@ -497,7 +497,7 @@ TEST_F(Window, NeverLargerThanTheWorkArea) {
       EXPECT_TRUE(SameRect(suggested, frame)) << dpi;
     }
     // The panel keeps its width; the listing takes the rest.
-    const RECT client = ClientRect(form_->Handle());
+    const RECT client = ClientRect(form_->Window());
     EXPECT_EQ(PlaceOf(form_->LeftPanel).right, Scale(182, dpi)) << dpi;
     EXPECT_EQ(PlaceOf(form_->Memo).right, client.right) << dpi;
     EXPECT_EQ(PlaceOf(form_->Memo).bottom, client.bottom) << dpi;
@@ -527,10 +527,10 @@ TEST(SpeedButtonCreate, FailsWithoutItsPicture) {
   ASSERT_NE(parent, nullptr);
   SpeedButton button;
   EXPECT_FALSE(button.Create(parent, 7, GetModuleHandleW(nullptr), 9999, L"name"));
-  EXPECT_EQ(button.Handle(), nullptr);
+  EXPECT_EQ(button.Window(), nullptr);
   EXPECT_EQ(GetWindow(parent, GW_CHILD), nullptr);
   EXPECT_TRUE(button.Create(parent, 7, GetModuleHandleW(nullptr), IDB_FOLDER, L"name"));
-  EXPECT_EQ(WindowTextUtf8(button.Handle()), "name");
+  EXPECT_EQ(WindowTextUtf8(button.Window()), "name");
   DestroyWindow(parent);
 }
 
@@ -568,7 +568,7 @@ TEST(WindowMaking, AControlThatCannotBeMadeEndsItCleanly) {
   creations_left = -1;
   UnhookWindowsHookEx(hook);
   TFormMain form;  // and with nothing refused, it is made
-  EXPECT_NE(form.Handle(), nullptr);
+  EXPECT_NE(form.Window(), nullptr);
 }
 
 // The program's icon is the shared one, which the system keeps and nobody
@@ -578,11 +578,11 @@ TEST_F(Window, UsesTheSharedProgramIcon) {
   HICON big = ProgramIcon(instance, SM_CXICON, SM_CYICON);
   ASSERT_NE(big, nullptr);
   EXPECT_EQ(big, ProgramIcon(instance, SM_CXICON, SM_CYICON));
-  EXPECT_EQ(reinterpret_cast<HICON>(GetClassLongPtrW(form_->Handle(), GCLP_HICON)), big);
-  EXPECT_EQ(reinterpret_cast<HICON>(GetClassLongPtrW(form_->Handle(), GCLP_HICONSM)),
+  EXPECT_EQ(reinterpret_cast<HICON>(GetClassLongPtrW(form_->Window(), GCLP_HICON)), big);
+  EXPECT_EQ(reinterpret_cast<HICON>(GetClassLongPtrW(form_->Window(), GCLP_HICONSM)),
             ProgramIcon(instance, SM_CXSMICON, SM_CYSMICON));
   Application app(instance);
-  EXPECT_EQ(reinterpret_cast<HICON>(GetClassLongPtrW(app.Handle(), GCLP_HICON)), big);
+  EXPECT_EQ(reinterpret_cast<HICON>(GetClassLongPtrW(app.Window(), GCLP_HICON)), big);
 }
 
 // The program's arrangement: the hidden window "Pindrel" on the task bar
@@ -590,7 +590,7 @@ TEST_F(Window, UsesTheSharedProgramIcon) {
 TEST(ApplicationWindow, OwnsTheWindowAndStandsForItOnTheTaskBar) {
   Application app(GetModuleHandleW(nullptr));
   TFormMain::Parts parts;
-  parts.owner = app.Handle();
+  parts.owner = app.Window();
   parts.ends_program = true;
   parts.messages = std::make_unique<FakeMessages>();
   TFormMain form(std::move(parts));
@@ -598,34 +598,34 @@ TEST(ApplicationWindow, OwnsTheWindowAndStandsForItOnTheTaskBar) {
   // bar button's Close, which the application hands to the window.
   bool seen = false;
   const UINT_PTR timer = win32_test::OnceLater([&] {
-    seen = IsWindowVisible(form.Handle()) && IsWindowVisible(app.Handle());
-    EXPECT_EQ(GetWindow(form.Handle(), GW_OWNER), app.Handle());
-    EXPECT_EQ(WindowTextUtf8(app.Handle()), "Pindrel");
-    const RECT r = WindowRect(app.Handle());
+    seen = IsWindowVisible(form.Window()) && IsWindowVisible(app.Window());
+    EXPECT_EQ(GetWindow(form.Window(), GW_OWNER), app.Window());
+    EXPECT_EQ(WindowTextUtf8(app.Window()), "Pindrel");
+    const RECT r = WindowRect(app.Window());
     EXPECT_TRUE(IsRectEmpty(&r)) << win32_test::Describe(r);
-    EXPECT_EQ(GetWindow(app.Handle(), GW_OWNER), nullptr);
-    EXPECT_EQ(GetWindowLongPtrW(app.Handle(), GWL_EXSTYLE) & WS_EX_TOOLWINDOW, 0);
-    EXPECT_EQ(GetWindowLongPtrW(form.Handle(), GWL_EXSTYLE) & WS_EX_APPWINDOW, 0);
+    EXPECT_EQ(GetWindow(app.Window(), GW_OWNER), nullptr);
+    EXPECT_EQ(GetWindowLongPtrW(app.Window(), GWL_EXSTYLE) & WS_EX_TOOLWINDOW, 0);
+    EXPECT_EQ(GetWindowLongPtrW(form.Window(), GWL_EXSTYLE) & WS_EX_APPWINDOW, 0);
     // Minimising the window minimises the program.
-    SendMessageW(form.Handle(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
-    EXPECT_TRUE(IsIconic(app.Handle()));
-    EXPECT_FALSE(IsWindowVisible(form.Handle()));
-    SendMessageW(app.Handle(), WM_SYSCOMMAND, SC_RESTORE, 0);
-    EXPECT_FALSE(IsIconic(app.Handle()));
-    EXPECT_TRUE(IsWindowVisible(form.Handle()));
+    SendMessageW(form.Window(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    EXPECT_TRUE(IsIconic(app.Window()));
+    EXPECT_FALSE(IsWindowVisible(form.Window()));
+    SendMessageW(app.Window(), WM_SYSCOMMAND, SC_RESTORE, 0);
+    EXPECT_FALSE(IsIconic(app.Window()));
+    EXPECT_TRUE(IsWindowVisible(form.Window()));
     // While a picker or a message box holds the window disabled, the task
     // bar's Close is not passed on.
-    EnableWindow(form.Handle(), FALSE);
-    SendMessageW(app.Handle(), WM_CLOSE, 0, 0);
+    EnableWindow(form.Window(), FALSE);
+    SendMessageW(app.Window(), WM_CLOSE, 0, 0);
     MSG close;
-    EXPECT_FALSE(PeekMessageW(&close, form.Handle(), WM_CLOSE, WM_CLOSE, PM_NOREMOVE));
-    EnableWindow(form.Handle(), TRUE);
-    PostMessageW(app.Handle(), WM_CLOSE, 0, 0);
+    EXPECT_FALSE(PeekMessageW(&close, form.Window(), WM_CLOSE, WM_CLOSE, PM_NOREMOVE));
+    EnableWindow(form.Window(), TRUE);
+    PostMessageW(app.Window(), WM_CLOSE, 0, 0);
   });
-  EXPECT_EQ(app.Run(form.Handle(), SW_SHOWNORMAL), 0);
+  EXPECT_EQ(app.Run(form.Window(), SW_SHOWNORMAL), 0);
   KillTimer(nullptr, timer);
   EXPECT_TRUE(seen);
-  EXPECT_EQ(form.Handle(), nullptr);
+  EXPECT_EQ(form.Window(), nullptr);
 }
 
 }  // namespace

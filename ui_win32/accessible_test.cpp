@@ -103,14 +103,14 @@ TEST_F(Accessible, EveryControlHasTheRoleAndNameAReaderExpects) {
     std::string value;  // of an edit box
     bool pressable;
   } kControls[] = {
-      {form_->Handle(), ROLE_SYSTEM_DIALOG, "Quorvane", "", false},
+      {form_->Window(), ROLE_SYSTEM_DIALOG, "Quorvane", "", false},
       {form_->Label1, ROLE_SYSTEM_STATICTEXT, "Favorites directory:", "", false},
       {form_->EDir, ROLE_SYSTEM_TEXT, "Favorites directory:", "C:\\Favorites\\", false},
-      {form_->SBDir.Handle(), ROLE_SYSTEM_PUSHBUTTON, "Select Favorites directory", "", true},
+      {form_->SBDir.Window(), ROLE_SYSTEM_PUSHBUTTON, "Select Favorites directory", "", true},
       {form_->Label2, ROLE_SYSTEM_STATICTEXT, "Output file:", "", false},
       {form_->EHTMLFile, ROLE_SYSTEM_TEXT, "Output file:",
        WindowTextUtf8(form_->EHTMLFile), false},
-      {form_->SBFile.Handle(), ROLE_SYSTEM_PUSHBUTTON, "Select HTML output", "", true},
+      {form_->SBFile.Window(), ROLE_SYSTEM_PUSHBUTTON, "Select HTML output", "", true},
       {form_->BtnScan, ROLE_SYSTEM_PUSHBUTTON, "Scan", "", true},
       {form_->BtnGenerate, ROLE_SYSTEM_PUSHBUTTON, "Generate", "", true},
       {form_->Memo, ROLE_SYSTEM_TEXT, "Listing", "", false},
@@ -132,7 +132,7 @@ TEST_F(Accessible, EveryControlHasTheRoleAndNameAReaderExpects) {
 // anonymous role "client", except the panel, a pane that only holds the
 // controls on the left.
 TEST_F(Accessible, NoWindowInTheTreeIsNameless) {
-  const std::vector<HWND> tree = Tree(form_->Handle());
+  const std::vector<HWND> tree = Tree(form_->Window());
   EXPECT_EQ(tree.size(), 11u);  // the window, the panel, its 8 controls, the memo
   for (HWND window : tree) {
     const Seen seen = Read(window);
@@ -165,7 +165,7 @@ TEST_F(Accessible, TheListingIsReadWhole) {
 // A reader's "press" on a picture button works as a click, and it opens the
 // picker even though the button never takes the focus.
 TEST_F(Accessible, PressingAPictureButtonOpensItsPicker) {
-  for (HWND button : {form_->SBDir.Handle(), form_->SBFile.Handle()}) {
+  for (HWND button : {form_->SBDir.Window(), form_->SBFile.Window()}) {
     IAccessible* object = ObjectOf(button);
     ASSERT_NE(object, nullptr);
     EXPECT_EQ(object->accDoDefaultAction(Self()), S_OK);

@@ -72,7 +72,7 @@ class Application {
   Application(const Application&) = delete;
   Application& operator=(const Application&) = delete;
 
-  HWND Handle() const { return handle_; }
+  HWND Window() const { return handle_; }
 
   // Shows the main window `form` (made with this application's window as
   // its owner) as `show` asks (the program's nCmdShow), puts it in front,

@@ -23,11 +23,11 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
     try {
       Application application(instance);
       TFormMain::Parts parts;
-      parts.owner = application.Handle();
+      parts.owner = application.Window();
       parts.ends_program = true;
       TFormMain form(std::move(parts));
       FormMain = &form;
-      return application.Run(form.Handle(), show);
+      return application.Run(form.Window(), show);
     } catch (const std::exception& e) {
       // Only a window that cannot be made at all ends up here.
       AppMessages().ShowError(form::ErrorText(e.what()));

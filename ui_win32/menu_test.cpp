@@ -51,13 +51,13 @@ class Menu : public win32_test::WindowFixture {
  protected:
   // What the File menu shows as it opens.
   void OpenFileMenu() {
-    SendMessageW(form_->Handle(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(form_->FileMenu),
+    SendMessageW(form_->Window(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(form_->FileMenu),
                  MAKELPARAM(0, FALSE));
   }
 };
 
 TEST_F(Menu, BarHoldsFileAndHelpAboveAClientAreaOfTheSameSize) {
-  HMENU bar = GetMenu(form_->Handle());
+  HMENU bar = GetMenu(form_->Window());
   ASSERT_NE(bar, nullptr);
   EXPECT_EQ(Items(bar), (Lines{"&File", "&Help"}));
   EXPECT_EQ(GetSubMenu(bar, 0), form_->FileMenu);
@@ -66,21 +66,21 @@ TEST_F(Menu, BarHoldsFileAndHelpAboveAClientAreaOfTheSameSize) {
                                            "&Open page", "-", "E&xit"}));
   EXPECT_EQ(Items(form_->HelpMenu), (Lines{"&About Pindrel"}));
   // The client area keeps its size; the window grows by the bar.
-  const RECT client = win32_test::ClientRect(form_->Handle());
+  const RECT client = win32_test::ClientRect(form_->Window());
   EXPECT_EQ(client.right, 630);
   EXPECT_EQ(client.bottom, 439);
   RECT want = {0, 0, 630, 439};
-  AdjustWindowRectExForDpi(&want, static_cast<DWORD>(GetWindowLongPtrW(form_->Handle(), GWL_STYLE)),
+  AdjustWindowRectExForDpi(&want, static_cast<DWORD>(GetWindowLongPtrW(form_->Window(), GWL_STYLE)),
                            TRUE,
-                           static_cast<DWORD>(GetWindowLongPtrW(form_->Handle(), GWL_EXSTYLE)),
+                           static_cast<DWORD>(GetWindowLongPtrW(form_->Window(), GWL_EXSTYLE)),
                            form_->Dpi());
-  const RECT frame = win32_test::WindowRect(form_->Handle());
+  const RECT frame = win32_test::WindowRect(form_->Window());
   EXPECT_EQ(frame.right - frame.left, want.right - want.left);
   EXPECT_EQ(frame.bottom - frame.top, want.bottom - want.top);
   // The menus have the window's only access keys: no control's text marks
   // one, and the labels show "&" as it is.
   for (HWND control : {form_->Label1, form_->Label2, form_->BtnScan, form_->BtnGenerate,
-                       form_->SBDir.Handle(), form_->SBFile.Handle()}) {
+                       form_->SBDir.Window(), form_->SBFile.Window()}) {
     const std::string text = WindowTextUtf8(control);
     const bool no_prefix = (GetWindowLongPtrW(control, GWL_STYLE) & SS_NOPREFIX) != 0;
     EXPECT_TRUE(text.find('&') == std::string::npos || no_prefix) << text;
@@ -108,7 +108,7 @@ TEST_F(Menu, AltFAndAltHOpenTheMenusFromTheKeyboard) {
 
   win32_test::PressHolding(VK_MENU, 'F');
   Press('X');  // Exit
-  EXPECT_EQ(form_->Handle(), nullptr);
+  EXPECT_EQ(form_->Window(), nullptr);
 }
 
 TEST_F(Menu, AboutNamesTheVersionTheLicenceAndTheHome) {
@@ -118,7 +118,7 @@ TEST_F(Menu, AboutNamesTheVersionTheLicenceAndTheHome) {
   for (const char* part : {"Pindrel " PINDREL_VERSION, "MIT", "https://"}) {
     EXPECT_NE(box.text.find(part), std::string::npos) << part;
   }
-  EXPECT_TRUE(IsWindow(form_->Handle()));
+  EXPECT_TRUE(IsWindow(form_->Window()));
 }
 
 // The export writes, byte for byte, what `pindrel-cli.exe export` writes for
@@ -217,7 +217,7 @@ TEST_F(Menu, OpenPageWaitsForThePage) {
 TEST_F(Menu, ExitClosesTheWindow) {
   Choose(IDM_EXIT);
   Pump();
-  EXPECT_EQ(form_->Handle(), nullptr);
+  EXPECT_EQ(form_->Window(), nullptr);
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ class SpeedButton {
   bool Create(HWND parent, int id, HINSTANCE instance, int bitmap,
               const std::wstring& name);
 
-  HWND Handle() const { return handle_; }
+  HWND Window() const { return handle_; }
 
   // How many screen pixels each glyph pixel takes; redraws.
   void SetScale(int scale);

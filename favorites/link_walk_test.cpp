@@ -1,4 +1,4 @@
-#include "links.h"
+#include "link_walk.h"
 
 #include <gtest/gtest.h>
 
@@ -54,15 +54,15 @@ Lines Merge(const std::vector<File>& files, const LinkOptions& options,
     disk.AddFile(f.path, f.url);
     disk.times[f.path] = FileTimes{f.created, f.created + 1};
   }
-  MergedWalk walk(disk, options);
+  LinkWalk walk(disk, options);
   Links links(walk.disk());
   walk.Run(roots, links);
   return links.lines;
 }
 
-TEST(MergedWalk, MergesLinksOfOneUrlAsTheModeAndMatchSay) {
+TEST(LinkWalk, MergesLinksOfOneUrlAsTheModeAndMatchSay) {
   const LinkOptions kFolder{LinkFiles::kUrl, Dedupe::kFolder, UrlMatch::kExact};
-  const LinkOptions kAll{LinkFiles::kUrl, Dedupe::kAll, UrlMatch::kExact};
+  const LinkOptions kAll{LinkFiles::kUrl, Dedupe::kAnywhere, UrlMatch::kExact};
   const LinkOptions kNone{LinkFiles::kUrl, Dedupe::kNone, UrlMatch::kExact};
   const LinkOptions kLoose{LinkFiles::kUrl, Dedupe::kFolder, UrlMatch::kLoose};
   const struct {
@@ -125,11 +125,11 @@ TEST(MergedWalk, MergesLinksOfOneUrlAsTheModeAndMatchSay) {
   }
 }
 
-TEST(MergedWalk, EachRunStartsAfresh) {
+TEST(LinkWalk, EachRunStartsAfresh) {
   FakeDisk disk;
   disk.AddFile("a/A/x.url", "http://x/");
   disk.AddFile("b/B/x.url", "http://x/");
-  MergedWalk walk(disk, LinkOptions{LinkFiles::kUrl, Dedupe::kAll, UrlMatch::kExact});
+  LinkWalk walk(disk, LinkOptions{LinkFiles::kUrl, Dedupe::kAnywhere, UrlMatch::kExact});
   Links first(walk.disk()), second(walk.disk());
   walk.Run({"a", "b"}, first);
   walk.Run({"a", "b"}, second);
@@ -137,7 +137,7 @@ TEST(MergedWalk, EachRunStartsAfresh) {
   EXPECT_EQ(second.lines, first.lines);
 }
 
-TEST(MergedWalk, ATreeOfItsOwnIsMergedOnlyWhenAsked) {
+TEST(LinkWalk, ATreeOfItsOwnIsMergedOnlyWhenAsked) {
   const std::vector<File> files = {{"a/x.url", "http://u/", 2}, {"a/y.url", "http://u/", 1}};
   EXPECT_EQ(Merge(files, {}, {"a"}), (Lines{"x|http://u/|2", "y|http://u/|1"}));
   EXPECT_EQ(Merge(files, {LinkFiles::kUrl, Dedupe::kFolder, UrlMatch::kExact}, {"a"}),
@@ -146,13 +146,13 @@ TEST(MergedWalk, ATreeOfItsOwnIsMergedOnlyWhenAsked) {
 
 // With no options the walk goes straight to the visitor: the same disk, and
 // links read as they come, not held.
-TEST(MergedWalk, WithoutOptionsTheVisitorReadsTheDiskItself) {
+TEST(LinkWalk, WithoutOptionsTheVisitorReadsTheDiskItself) {
   FakeDisk disk;
-  MergedWalk walk(disk);
+  LinkWalk walk(disk);
   EXPECT_EQ(&walk.disk(), &disk);
 }
 
-TEST(MergedWalk, AllLinkFilesReadsDesktopEntriesAndSkipsTheOthers) {
+TEST(LinkWalk, AllLinkFilesReadsDesktopEntriesAndSkipsTheOthers) {
   FakeDisk disk;
   disk.tell_files = true;
   disk.AddFile("r/a.url", "http://a/");
@@ -162,7 +162,7 @@ TEST(MergedWalk, AllLinkFilesReadsDesktopEntriesAndSkipsTheOthers) {
   disk.AddTextFile("r/e.desktop", "not a desktop entry");
   disk.AddFile("r/f.website", "http://f/");
   disk.times["r/b.desktop"] = {42, 43};
-  MergedWalk walk(disk, LinkOptions{LinkFiles::kAll, Dedupe::kNone, UrlMatch::kExact});
+  LinkWalk walk(disk, LinkOptions{LinkFiles::kAllKinds, Dedupe::kNone, UrlMatch::kExact});
   Links links(walk.disk());
   walk.Run({"r"}, links);
   EXPECT_EQ(links.lines, (Lines{"a|http://a/|0", "Bee Site|http://b/|42", "c|http://c/|0",
@@ -175,7 +175,7 @@ TEST(MergedWalk, AllLinkFilesReadsDesktopEntriesAndSkipsTheOthers) {
 
 // Merging holds one folder's links at a time: a folder's links are all
 // handed on before the walk enters the next folder.
-TEST(MergedWalk, HandsOnEachFolderBeforeTheNext) {
+TEST(LinkWalk, HandsOnEachFolderBeforeTheNext) {
   FakeDisk disk;
   disk.tell_files = true;
   disk.AddFile("a/A/x.url", "http://x/");
@@ -191,7 +191,7 @@ TEST(MergedWalk, HandsOnEachFolderBeforeTheNext) {
     void Leave() override { events.push_back("<"); }
     Lines events;
   } order;
-  MergedWalk walk(disk, LinkOptions{LinkFiles::kUrl, Dedupe::kFolder, UrlMatch::kExact});
+  LinkWalk walk(disk, LinkOptions{LinkFiles::kUrl, Dedupe::kFolder, UrlMatch::kExact});
   walk.Run({"a", "b"}, order);
   EXPECT_EQ(order.events, (Lines{">", ">A", "x.url", "<", ">B", "y.url", "<", "<"}));
 }
