@@ -48,7 +48,8 @@ struct LinkOptions {
 // other call on to the disk given here. Without options the visitor gets
 // the walk as it is, with nothing held beyond WalkTrees' own.
 // Memory: the links of the folder being handed on, and with Dedupe::kAnywhere
-// one key per URL met.
+// one key per URL met. The disk is borrowed and must outlive the walk. Not
+// thread-safe: one walk runs at a time.
 class LinkWalk {
  public:
   LinkWalk(Disk& disk, const LinkOptions& options = {});

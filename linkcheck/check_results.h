@@ -55,7 +55,8 @@ std::unordered_map<std::string, StoredResult> ParseResults(std::string_view byte
 std::unordered_map<std::string, StoredResult> ReadResults(const std::string& path);
 
 // A results file appended to. The file is opened (or created) at the
-// first result, so that a check that records nothing leaves no file.
+// first result, so that a check that records nothing leaves no file. Owns
+// the open file; not thread-safe (the check's one thread records).
 class ResultsLog {
  public:
   // `existing` is the file's content as read before: a new file gets the

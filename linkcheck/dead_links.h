@@ -33,7 +33,8 @@ std::string ArchiveUrl(std::string_view url, long long seconds);
 // What a writer does with one link.
 enum class LinkFate { kAsIs, kMarked, kDropped, kArchived };
 
-// The decision, from the classes a check gave to URLs.
+// The decision, from the classes a check gave to URLs. Never changes once
+// made, so any number of writers and threads may ask it at once.
 class DeadLinks {
  public:
   DeadLinks(DeadMode mode, LinkClassSet dead_classes,

@@ -148,10 +148,15 @@ TEST_F(Check, EachScriptedBehaviourGetsItsClass) {
   EXPECT_EQ(stats.Count("GET /page"), 0);
   EXPECT_EQ(stats.Count("HEAD /head/405"), 1);
   EXPECT_EQ(stats.Count("GET /head/405"), 1);
-  EXPECT_EQ(stats.Count("HEAD /status/404"), 1) << "no retry for what is final";
-  EXPECT_EQ(stats.Count("HEAD /status/500"), 2) << "one retry";
-  EXPECT_EQ(stats.Count("HEAD /once/429/b"), 2);
-  EXPECT_EQ(stats.Count("HEAD /stall"), 2);
+  // A failing HEAD is asked again with GET before it counts; then GET alone
+  // is retried where that is right.
+  EXPECT_EQ(stats.Count("HEAD /status/404"), 1);
+  EXPECT_EQ(stats.Count("GET /status/404"), 1) << "no retry for what is final";
+  EXPECT_EQ(stats.Count("HEAD /status/500"), 1);
+  EXPECT_EQ(stats.Count("GET /status/500"), 2) << "one retry";
+  EXPECT_EQ(stats.Count("HEAD /once/429/b") + stats.Count("GET /once/429/b"), 2);
+  EXPECT_EQ(stats.Count("HEAD /stall"), 1);
+  EXPECT_EQ(stats.Count("GET /stall"), 1) << "a HEAD left unanswered, asked once with GET";
   EXPECT_EQ(stats.Count("HEAD /chain/0"), 1) << "the eleventh redirect is not followed";
   EXPECT_LE(stats.endless_bytes, 8 << 20) << "the endless body was not read to its end";
   EXPECT_LE(stats.most_running.at("127.0.0.1"), 2) << "two at a time on one host";
@@ -237,7 +242,8 @@ TEST_F(Check, SeveralFoldersAreCheckedAsOneTree) {
   ASSERT_EQ(lines.size(), 2u) << r.out;
   EXPECT_EQ(lines.at("News/a.url")[0], "ok");
   EXPECT_EQ(lines.at("Gone.url")[0], "gone");
-  EXPECT_EQ(server_.Stats().Total(), 2);
+  // The page once, and the 404 confirmed with GET.
+  EXPECT_EQ(server_.Stats().Total(), 3);
 }
 
 // The page and the bookmarks file with each --dead mode; keep, the default,
