@@ -7,12 +7,15 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "check_results.h"
 #include "cli_testing.h"
+#include "http_client.h"
 #include "http_server.h"
 #include "testing.h"
 
@@ -323,6 +326,81 @@ TEST_F(Check, GenerateAndExportRescueDeadLinks) {
                            "--dead-classes=no-host", fav, "-"});
   EXPECT_NE(r.out.find(">Gone</a>"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("Nohost"), std::string::npos) << r.out;
+}
+
+// The system's client given requests that it must give up while they run,
+// again and again: a client that goes with requests in flight, and requests
+// past their deadline. Nothing crashes or hangs, each answer names a request
+// that was started and comes once, no socket outlives its client, and a
+// client made afterwards still works. The requests that stall go to the server's third address, which
+// the other tests do not count.
+TEST(HttpClientInFlight, RequestsGivenUpWhileRunningLeaveTheClientSound) {
+  TestHttpServer server(3, 0, false);
+  if (!server.missing().empty()) GTEST_SKIP() << server.missing();
+  favorites::HttpSettings settings;
+  settings.timeout_ms = 200;
+  settings.connect_timeout_ms = 200;
+  settings.user_agent = "pindrel-test";
+  std::vector<std::string> urls = {server.Url("/page", 3), server.Url("/status/404", 3),
+                                   server.Url("/reset", 3), server.Url("/garbage", 3),
+                                   server.ClosedUrl()};
+  for (int i = 0; i < 4; ++i) urls.push_back(server.Url("/stall", 3));
+  auto start_all = [&urls](favorites::HttpClient& client) {
+    for (size_t i = 0; i < urls.size(); ++i) {
+      favorites::HttpRequest request;
+      request.id = i;
+      request.method = i % 2 == 0 ? favorites::HttpMethod::kGet : favorites::HttpMethod::kHead;
+      request.url = urls[i];
+      client.Start(request);
+    }
+  };
+  // Gone with requests in flight, after waits of 0 to 90 ms. Every socket
+  // of a client goes with it (counted after the first round, which sets up
+  // what the system's library keeps for good; wine counts none).
+  int open_fds = 0;
+  for (int round = 0; round < 24; ++round) {
+    if (round == 1) open_fds = pindrel_testing::OpenFdCount();
+    std::unique_ptr<favorites::HttpClient> client = favorites::MakeHttpClient(settings);
+    start_all(*client);
+    std::vector<favorites::HttpAnswer> answers;
+    client->Wait(round % 4 * 30, &answers);
+    std::set<size_t> ids;
+    for (const favorites::HttpAnswer& a : answers) {
+      EXPECT_LT(a.id, urls.size()) << "round " << round;
+      EXPECT_TRUE(ids.insert(a.id).second) << "answered twice: " << a.id;
+    }
+  }
+  EXPECT_EQ(pindrel_testing::OpenFdCount(), open_fds) << "a socket outlived its client";
+  // Past their deadline: every request gets its answer, the endless headers
+  // (which wine's client reads without a bound) by the client's deadline;
+  // then the client goes while what it gave up may still run.
+  urls.push_back(server.Url("/headers", 3));
+  {
+    std::unique_ptr<favorites::HttpClient> client = favorites::MakeHttpClient(settings);
+    start_all(*client);
+    std::vector<favorites::HttpAnswer> answers;
+    const long long until = client->NowMs() + 20000;
+    while (answers.size() < urls.size() && client->NowMs() < until) client->Wait(100, &answers);
+    ASSERT_EQ(answers.size(), urls.size());
+    std::set<size_t> ids;
+    for (const favorites::HttpAnswer& a : answers) ids.insert(a.id);
+    EXPECT_EQ(ids.size(), urls.size());
+    for (const favorites::HttpAnswer& a : answers) {
+      if (urls[a.id] == server.Url("/stall", 3)) {
+        EXPECT_EQ(a.failure, favorites::HttpFailure::kTimeout);
+      }
+    }
+  }
+  settings.timeout_ms = 5000;
+  std::unique_ptr<favorites::HttpClient> client = favorites::MakeHttpClient(settings);
+  favorites::HttpRequest request;
+  request.url = server.Url("/page");
+  client->Start(request);
+  std::vector<favorites::HttpAnswer> answers;
+  for (int i = 0; i < 50 && answers.empty(); ++i) client->Wait(100, &answers);
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(answers[0].failure, favorites::HttpFailure::kNone);
+  EXPECT_EQ(answers[0].status, 200);
 }
 
 TEST(CheckUsage, OptionsAreCheckedBeforeAnyRequest) {
