@@ -1,5 +1,6 @@
 #include "command.h"
 
+#include <filesystem>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -314,23 +315,42 @@ void StdoutListing::AppendLine(std::string_view line) {
 
 void StdoutListing::Close() { out_.Close(); }
 
-std::unique_ptr<favorites::DeadLinks> LoadDeadLinks(const Options& options) {
+// True when `a` and `b` name the same file: the same path, or two paths to
+// one existing file. Standard output ("" or "-") is no file.
+bool IsSameFile(const std::string& a, const std::string& b) {
+  if (a.empty() || b.empty() || b == "-") return false;
+  // The program's paths are UTF-8 on every system.
+  const std::filesystem::path path_a(std::u8string(a.begin(), a.end()));
+  const std::filesystem::path path_b(std::u8string(b.begin(), b.end()));
+  std::error_code error;
+  if (std::filesystem::equivalent(path_a, path_b, error)) return true;
+  return path_a.lexically_normal() == path_b.lexically_normal();
+}
+
+std::unique_ptr<favorites::DeadLinks> LoadDeadLinks(const Invocation& call) {
+  const Options& options = call.options;
+  // Writing the page or the bookmarks over the results would lose them.
+  if (!options.results_file.empty() && IsSameFile(options.results_file, call.output_file)) {
+    throw UsageError(Quoted(call.output_file) +
+                     " is the results file: write the output to another file");
+  }
   // Without --dead (or with keep) no results are read: the page and the
   // bookmarks file stay exactly what they are without a check.
   if (options.dead == favorites::DeadMode::kKeep) return nullptr;
   // A check makes the file; here it must be there, or a mistyped name
   // would leave every link as it is without a word.
   const std::string& file = options.results_file;
-  std::string bytes, reason;
-  if (favorites::ReadWholeFile(file, &bytes, &reason) != favorites::ReadStatus::kRead) {
-    throw favorites::EInOutError(favorites::kCodeFileNotOpen, "read", file, reason);
+  const favorites::ResultsFile results = favorites::LoadResultsFile(file);
+  if (!results.exists) {
+    throw favorites::EInOutError(favorites::kCodeFileNotOpen, "read", file, results.reason);
   }
-  const auto results = favorites::ParseResults(bytes);
-  if (results.empty() && bytes.rfind(favorites::kResultsHeader, 0) != 0) {
+  if (results.bytes.empty()) {
     throw std::runtime_error(Quoted(file) + " holds no results of 'pindrel-cli check'");
   }
   std::unordered_map<std::string, favorites::LinkClass> classes;
-  for (const auto& [url, stored] : results) classes.emplace(url, stored.result.link_class);
+  for (const auto& [url, stored] : results.results) {
+    classes.emplace(url, stored.result.link_class);
+  }
   return std::make_unique<favorites::DeadLinks>(options.dead, options.dead_classes,
                                                 std::move(classes));
 }

@@ -45,6 +45,9 @@ void PrintToStderr(std::string_view text);
 // `text` in single quotes, as messages quote paths and names.
 std::string Quoted(const std::string& text);
 
+// The exit status of `check --fail-on-dead` that found dead links.
+inline constexpr int kExitDeadLinks = 3;
+
 // What a command takes after its name.
 enum class Operands { kDirs, kDirsAndFile, kFile };
 
@@ -142,11 +145,11 @@ class StdoutListing : public favorites::ListingSink {
 };
 
 // The dead-link decision that generate and export take from --results and
-// --dead; nullptr with --dead=keep, which reads no file. Throws EInOutError
-// when the results file is missing or cannot be read, and
-// std::runtime_error when it holds no result and does not begin as a check
-// begins its file.
-std::unique_ptr<favorites::DeadLinks> LoadDeadLinks(const Options& options);
+// --dead; nullptr with --dead=keep, which reads no file. Throws UsageError
+// when the output would go over the results file, EInOutError when the
+// results file is missing or cannot be read, ResultsFileError when it is
+// not one, and std::runtime_error when it is empty.
+std::unique_ptr<favorites::DeadLinks> LoadDeadLinks(const Invocation& call);
 
 // The commands. Each returns the exit status, throws UsageError for a usage
 // error found late (the DIRs), EInOutError for an output error or a DIR that

@@ -66,24 +66,30 @@ class ResultRecordingObserver : public favorites::CheckObserver {
   size_t checked_ = 0, dead_count_ = 0;
 };
 
-// Hands `check` the results of the results file that are younger than
-// --max-age days (with 0, none is), and returns the log that appends new
+// Hands `check` the settled results of the results file that are younger
+// than --max-age days (see MayReuse), and returns the log that appends new
 // ones to it; nullptr without --results. Throws EInOutError when the file
-// exists but cannot be read.
+// exists but cannot be read, ResultsFileError when it is not a results file.
 std::unique_ptr<favorites::ResultsLog> OpenResults(const Options& options,
                                                    favorites::LinkCheck* check) {
   if (options.results_file.empty()) return nullptr;
-  std::string existing, reason;
-  if (favorites::ReadWholeFile(options.results_file, &existing, &reason) ==
-      favorites::ReadStatus::kFailed) {
-    throw favorites::EInOutError(favorites::kCodeFileNotOpen, "read", options.results_file,
-                                 reason);
-  }
+  const favorites::ResultsFile file = favorites::LoadResultsFile(options.results_file);
   const long long now = NowSeconds();
-  for (const auto& [url, stored] : favorites::ParseResults(existing)) {
-    if (now - stored.checked < 86400LL * options.max_age_days) check->Reuse(url, stored.result);
+  for (const auto& [url, stored] : file.results) {
+    if (favorites::MayReuse(stored, now, options.max_age_days)) check->Reuse(url, stored.result);
   }
-  return std::make_unique<favorites::ResultsLog>(options.results_file, existing);
+  return std::make_unique<favorites::ResultsLog>(options.results_file, file.bytes);
+}
+
+// How many links the report names as dead.
+unsigned long CountDead(const std::vector<std::string>& dirs, favorites::LinkWalk& walk,
+                        const favorites::LinkCheck& check, favorites::LinkClassSet dead) {
+  unsigned long n = 0;
+  favorites::WalkLinks(dirs, walk, [&](std::string_view, const std::string& url) {
+    const LinkResult* r = check.Find(url);
+    if (r != nullptr && dead.Has(r->link_class)) ++n;
+  });
+  return n;
 }
 
 void AppendField(std::string_view text, std::string* line) {
@@ -161,12 +167,24 @@ int RunCheck(const Invocation& call) {
     PrintToStderr("pindrel-cli: no network: no link could be reached; nothing was marked dead\n");
     return 1;
   }
+  if (log != nullptr) log->Finish();
   // The report may share a terminal with the progress line: the line goes
   // for good, and the second walk, quiet, neither draws it nor names again
   // what cannot be read.
   folders.StopProgress();
+  if (check.web_links() == 0) {
+    PrintToStderr("pindrel-cli: no web link to check" +
+                  (log != nullptr ? "; " + Quoted(options.results_file) + " holds no result"
+                                  : std::string()) +
+                  "\n");
+  }
   PrintReport(options, folders.dirs(), folders.QuietWalk(), check);
-  return folders.ExitStatus();
+  const int status = folders.ExitStatus();
+  if (status == 0 && options.fail_on_dead &&
+      CountDead(folders.dirs(), folders.QuietWalk(), check, options.dead_classes) > 0) {
+    return kExitDeadLinks;
+  }
+  return status;
 }
 
 }  // namespace cli

@@ -18,7 +18,7 @@ std::string Count(unsigned long n, const std::string& thing) {
 
 int RunExport(const Invocation& call) {
   FolderWalk folders(call, OutputTiming::kStreamed);
-  const std::unique_ptr<favorites::DeadLinks> dead_links = LoadDeadLinks(call.options);
+  const std::unique_ptr<favorites::DeadLinks> dead_links = LoadDeadLinks(call);
   favorites::ExportOptions export_options;
   export_options.toolbar = call.options.toolbar;
   export_options.dead_links = dead_links.get();

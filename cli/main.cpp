@@ -74,8 +74,8 @@ std::string Help() {
   }
   return help + cli::OptionsHelp() +
          "Rescue: check DIR --results=R, then export DIR FILE --results=R --dead=archive\n"
-         "Exit status: 0 done; 1 an output error, unreadable input (each named on\n"
-         "standard error) or no network; 2 a usage error.\n"
+         "Exit status: 0 done; 1 an output or input error (each named) or no\n"
+         "network; 2 a usage error; 3 dead links found (check --fail-on-dead).\n"
          "Full documentation: " + console::Documentation() + "\n";
 }
 

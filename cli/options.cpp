@@ -170,6 +170,8 @@ constexpr OptionRow kOptions[] = {
     {.name = "timeout", .value = Value::kNumber, .low = 1, .high = 100000,
      .commands = kCheckOnly, .store = StoreNumber<&Options::timeout_seconds>},
     {.name = "summary", .commands = kCheckOnly, .store = StoreFlag<&Options::summary>},
+    {.name = "fail-on-dead", .commands = kCheckOnly,
+     .store = StoreFlag<&Options::fail_on_dead>},
     {.name = "ca-file", .value = Value::kFile, .commands = kCheckOnly, .store = StoreCaFile},
     {.name = "dead", .value = Value::kMode, .value_name = "MODE",
      .commands = {Command::kGenerate, Command::kExport},

@@ -64,6 +64,7 @@ struct Options {
   int per_host = 2;
   int timeout_seconds = 20;
   bool summary = false;
+  bool fail_on_dead = false;  // exit 3 when dead links were found
   std::string ca_file;  // "" for the system's certificates
   favorites::DeadMode dead = favorites::DeadMode::kKeep;
   favorites::LinkClassSet dead_classes = favorites::DefaultDeadClasses();

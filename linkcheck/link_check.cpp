@@ -143,7 +143,11 @@ void LinkCheck::Add(std::string_view url) {
   index_.emplace(key, entries_.size());
   Entry& e = entries_.emplace_back();
   e.url = key;
-  if (!IsHttpUrl(url)) e.done = true;  // kSkipped
+  if (IsHttpUrl(url)) {
+    ++web_links_;
+  } else {
+    e.done = true;  // kSkipped
+  }
 }
 
 void LinkCheck::Reuse(std::string_view url, const LinkResult& result) {

@@ -64,6 +64,8 @@ class LinkCheck {
   // The result of `url`, once it has one; null for a URL not added.
   const LinkResult* Find(std::string_view url) const;
   size_t distinct() const { return entries_.size(); }
+  // Distinct URLs that a check fetches (http: and https:), known or not.
+  size_t web_links() const { return web_links_; }
   // URLs that Run() would fetch: added, without a result yet.
   size_t unchecked() const;
   size_t fetched() const { return fetched_; }
@@ -127,6 +129,7 @@ class LinkCheck {
   int in_flight_ = 0;
   size_t unfinished_ = 0;
   size_t fetched_ = 0;
+  size_t web_links_ = 0;
   unsigned long answers_ = 0;
   bool network_seen_ = false;
 };

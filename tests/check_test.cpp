@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -229,6 +230,72 @@ TEST_F(Check, ResumeFetchesOnlyWhatTheResultsFileLacks) {
   EXPECT_EQ(server_.Stats().Total(), 20);
 }
 
+// A result that says "ask later" or a passing fault is asked again on the
+// next run, and so is one a wrong clock dated ahead; settled ones are not.
+TEST_F(Check, ResumeReusesOnlySettledAnswers) {
+  const std::vector<std::string> kPaths = {"/page/settled", "/page/timeout", "/page/error",
+                                           "/page/later", "/page/ahead"};
+  for (const std::string& path : kPaths) AddShortcut(dir_, path.substr(6) + ".url", server_.Url(path));
+  const long long now = std::chrono::duration_cast<std::chrono::seconds>(
+                            std::chrono::system_clock::now().time_since_epoch())
+                            .count();
+  using favorites::LinkClass;
+  const std::string results = dir_ / "results";
+  WriteFile(results,
+            std::string(favorites::kResultsHeader) +
+                favorites::FormatResultLine(server_.Url(kPaths[0]), {LinkClass::kGone, 404, ""}, now) +
+                favorites::FormatResultLine(server_.Url(kPaths[1]), {LinkClass::kTimeout, 0, ""}, now) +
+                favorites::FormatResultLine(server_.Url(kPaths[2]), {LinkClass::kError, 500, ""}, now) +
+                favorites::FormatResultLine(server_.Url(kPaths[3]), {LinkClass::kRefused, 429, ""}, now) +
+                favorites::FormatResultLine(server_.Url(kPaths[4]), {LinkClass::kGone, 404, ""},
+                                            now + 86400));
+  const Result r = RunCli({"check", "--results", results, dir_ / "fav"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const auto lines = Lines(r.out);
+  EXPECT_EQ(lines.at("settled.url")[0], "gone") << "taken from the file";
+  for (const char* asked : {"timeout.url", "error.url", "later.url", "ahead.url"}) {
+    EXPECT_EQ(lines.at(asked)[0], "ok") << asked;
+  }
+  EXPECT_EQ(server_.Stats().Total(), 4);
+}
+
+// The results file is the check's alone: another file is never appended to
+// or written over, and a check of no web link still leaves the file that
+// generate and export then read.
+TEST_F(Check, TheResultsFileIsNeverAnotherFile) {
+  AddShortcut(dir_, "a.url", server_.Url("/status/404"));
+  const std::string notes = dir_ / "notes.md";
+  WriteFile(notes, "# Notes\n");
+  Result r = RunCli({"check", "--results=" + notes, dir_ / "fav"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("is not a results file"), std::string::npos) << r.err;
+  EXPECT_EQ(ReadFile(notes), "# Notes\n");
+  EXPECT_EQ(server_.Stats().Total(), 0) << "refused before any request";
+
+  const std::string results = dir_ / "results";
+  r = RunCli({"check", "--fail-on-dead", "--results=" + results, dir_ / "fav"});
+  EXPECT_EQ(r.exit_code, 3) << r.err;
+  const std::string kept = ReadFile(results);
+  for (const char* command : {"generate", "export"}) {
+    r = RunCli({command, "--results=" + results, "--dead=drop", dir_ / "fav", results});
+    EXPECT_EQ(r.exit_code, 2) << command;
+    EXPECT_NE(r.err.find("is the results file"), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(ReadFile(results), kept);
+  r = RunCli({"check", "--fail-on-dead", "--dead-classes=refused", "--results=" + results,
+              dir_ / "fav"});
+  EXPECT_EQ(r.exit_code, 0) << "no dead link of the classes asked for";
+
+  TempDir plain;
+  WriteFile(plain / "fav/mail.url", "[InternetShortcut]\r\nURL=mailto:a@b.test\r\n");
+  r = RunCli({"check", "--results=" + plain / "r", plain / "fav"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.err.find("no web link to check"), std::string::npos) << r.err;
+  EXPECT_EQ(ReadFile(plain / "r"), std::string(favorites::kResultsHeader));
+  r = RunCli({"generate", "--results=" + plain / "r", "--dead=mark", plain / "fav", "-"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+}
+
 // Several backups are checked as one merged tree: a URL in both is fetched
 // once and listed once in their shared folder, each path below its own root.
 TEST_F(Check, SeveralFoldersAreCheckedAsOneTree) {
@@ -431,12 +498,14 @@ TEST(CheckUsage, AResultsFileThatIsNoneIsAnError) {
   WriteFile(dir / "fav/a.url", "[InternetShortcut]\r\nURL=http://127.0.0.1:9/\r\n");
   WriteFile(dir / "bookmarks.html", "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n");
   WriteFile(dir / "none", std::string(favorites::kResultsHeader));
+  WriteFile(dir / "empty", "");
   const struct {
     std::string results;
     const char* err_has;
   } kCases[] = {
       {dir / "typo", "cannot read '"},
-      {dir / "bookmarks.html", "holds no results of 'pindrel-cli check'"},
+      {dir / "bookmarks.html", "is not a results file of 'pindrel-cli check'"},
+      {dir / "empty", "holds no results of 'pindrel-cli check'"},
   };
   for (const auto& c : kCases) {
     for (const char* command : {"generate", "export"}) {
