@@ -142,6 +142,16 @@ void PrintReport(const Options& options, const std::vector<std::string>& dirs,
 
 int RunCheck(const Invocation& call) {
   const Options& options = call.options;
+  // A local fault stops the check before it starts, rather than making
+  // every https link "tls" for a week.
+  if (!options.ca_file.empty()) {
+    const std::string problem = favorites::CertificateFileProblem(options.ca_file);
+    if (!problem.empty()) {
+      PrintToStderr("pindrel-cli: cannot use the certificates of " + Quoted(options.ca_file) +
+                    ": " + problem + "\n");
+      return 1;
+    }
+  }
   // The report is written only once the check is done and the line gone.
   FolderWalk folders(call, OutputTiming::kAtEnd);
   favorites::CheckSettings settings;

@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "civil_time.h"
+#include "http_client.h"
 #include "append_file.h"
 #include "in_out_error.h"
 
@@ -149,6 +150,15 @@ ResultsFile LoadResultsFile(const std::string& path) {
   }
   file.results = ParseResults(file.bytes);
   return file;
+}
+
+std::string CertificateFileProblem(const std::string& path) {
+  std::string bytes, reason;
+  if (ReadWholeFile(path, &bytes, &reason, size_t{16} << 20) != ReadStatus::kRead) return reason;
+  if (bytes.find("-----BEGIN CERTIFICATE-----") == std::string::npos) {
+    return "it holds no certificate";
+  }
+  return "";
 }
 
 bool MayReuse(const StoredResult& stored, long long now, int max_age_days) {

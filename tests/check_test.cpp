@@ -262,6 +262,22 @@ TEST_F(Check, ResumeReusesOnlySettledAnswers) {
 // The results file is the check's alone: another file is never appended to
 // or written over, and a check of no web link still leaves the file that
 // generate and export then read.
+// A certificate file that cannot serve is the user's fault, not every https
+// link's: nothing is fetched or recorded.
+TEST_F(Check, ACertificateFileThatCannotServeStopsTheCheck) {
+  AddShortcut(dir_, "a.url", server_.Url("/page"));
+  WriteFile(dir_ / "empty.pem", "not a certificate\n");
+  for (const std::string& pem : {dir_ / "missing.pem", dir_ / "empty.pem"}) {
+    const Result r =
+        RunCli({"check", "--ca-file=" + pem, "--results=" + dir_ / "r", dir_ / "fav"});
+    EXPECT_EQ(r.exit_code, 1) << pem;
+    EXPECT_NE(r.err.find("cannot use the certificates of '" + pem + "': "), std::string::npos)
+        << r.err;
+    EXPECT_FALSE(pindrel_testing::Exists(dir_ / "r")) << pem;
+  }
+  EXPECT_EQ(server_.Stats().Total(), 0);
+}
+
 TEST_F(Check, TheResultsFileIsNeverAnotherFile) {
   AddShortcut(dir_, "a.url", server_.Url("/status/404"));
   const std::string notes = dir_ / "notes.md";
