@@ -323,8 +323,15 @@ TEST_F(Check, SeveralFoldersAreCheckedAsOneTree) {
   ASSERT_EQ(r.exit_code, 0) << r.err;
   const auto lines = Lines(r.out);
   ASSERT_EQ(lines.size(), 2u) << r.out;
-  EXPECT_EQ(lines.at("News/a.url")[0], "ok");
-  EXPECT_EQ(lines.at("Gone.url")[0], "gone");
+  // Each path says which folder it came from: the DIR as given, then below.
+  auto shown = [&](const std::string& path) {
+    std::string s = dir_ / path;
+    std::replace(s.begin(), s.end(), '\\', '/');
+    return s;
+  };
+  ASSERT_EQ(lines.count(shown("old/News/a.url")), 1u) << r.out;
+  EXPECT_EQ(lines.at(shown("old/News/a.url"))[0], "ok");
+  EXPECT_EQ(lines.at(shown("new/Gone.url"))[0], "gone");
   // The page once, and the 404 confirmed with GET.
   EXPECT_EQ(server_.Stats().Total(), 3);
 }
