@@ -315,6 +315,37 @@ void StdoutListing::AppendLine(std::string_view line) {
 
 void StdoutListing::Close() { out_.Close(); }
 
+std::string Count(unsigned long n, const std::string& thing) {
+  return std::to_string(n) + " " + thing + (n == 1 ? "" : "s");
+}
+
+void ReportDeadLinks(const Options& options, const favorites::DeadLinks* dead_links,
+                     bool say_dropped) {
+  if (dead_links == nullptr) return;
+  const favorites::DeadLinkTally& tally = dead_links->tally();
+  if (tally.decided > 0 && tally.known == 0) {
+    PrintToStderr("pindrel-cli: warning: " + Quoted(options.results_file) +
+                  " holds no result for any link here; no link was marked, left out or "
+                  "archived\n");
+    return;
+  }
+  if (!console::IsTerminal(console::Stream::kErr)) return;
+  std::string done;
+  switch (options.dead) {
+    case favorites::DeadMode::kMark: done = Count(tally.marked, "dead link") + " marked"; break;
+    case favorites::DeadMode::kDrop:
+      if (!say_dropped) return;
+      done = Count(tally.dropped, "dead link") + " left out";
+      break;
+    case favorites::DeadMode::kArchive:
+      done = Count(tally.archived, "dead link") + " sent to the archive's copy";
+      break;
+    case favorites::DeadMode::kKeep: return;
+  }
+  PrintToStderr("pindrel-cli: " + done + "; the results know " + std::to_string(tally.known) +
+                " of " + Count(tally.decided, "link") + "\n");
+}
+
 // True when `a` and `b` name the same file: the same path, or two paths to
 // one existing file. Standard output ("" or "-") is no file.
 bool IsSameFile(const std::string& a, const std::string& b) {

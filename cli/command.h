@@ -45,6 +45,9 @@ void PrintToStderr(std::string_view text);
 // `text` in single quotes, as messages quote paths and names.
 std::string Quoted(const std::string& text);
 
+// "1 link", "2 links".
+std::string Count(unsigned long n, const std::string& thing);
+
 // The exit status of `check --fail-on-dead` that found dead links.
 inline constexpr int kExitDeadLinks = 3;
 
@@ -150,6 +153,14 @@ class StdoutListing : public favorites::ListingSink {
 // results file is missing or cannot be read, ResultsFileError when it is
 // not one, and std::runtime_error when it is empty.
 std::unique_ptr<favorites::DeadLinks> LoadDeadLinks(const Invocation& call);
+
+// Tells what the dead-link decision of generate or export came to: always a
+// warning when the results file knows none of the links it was asked about
+// (a file from another tree, say), and on a terminal how many dead links
+// were marked, left out or sent to the archive (`say_dropped` false where
+// the command's own line says that already).
+void ReportDeadLinks(const Options& options, const favorites::DeadLinks* dead_links,
+                     bool say_dropped);
 
 // The commands. Each returns the exit status, throws UsageError for a usage
 // error found late (the DIRs), EInOutError for an output error or a DIR that

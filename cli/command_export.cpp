@@ -7,14 +7,6 @@
 #include "output_file.h"
 
 namespace cli {
-namespace {
-
-// "1 link", "2 links".
-std::string Count(unsigned long n, const std::string& thing) {
-  return std::to_string(n) + " " + thing + (n == 1 ? "" : "s");
-}
-
-}  // namespace
 
 int RunExport(const Invocation& call) {
   FolderWalk folders(call, OutputTiming::kStreamed);
@@ -34,6 +26,7 @@ int RunExport(const Invocation& call) {
                                       : std::string()) +
                   "\n");
   }
+  ReportDeadLinks(call.options, dead_links.get(), false);
   return folders.ExitStatus();
 }
 

@@ -34,6 +34,8 @@ int RunGenerate(const Invocation& call) {
     favorites::Generate(html_out, call.output_file, folders.dirs(), folders.walk(), listing,
                         dead_links.get());
   }
+  folders.EraseProgress();
+  ReportDeadLinks(call.options, dead_links.get(), true);
   return folders.ExitStatus();
 }
 

@@ -30,9 +30,11 @@ enum class Decidable { kEveryUrl, kWebLinks };
 // shortcut's own Modified= time, else by its file's modification time.
 // With `dead_links` null, or for a link without a URL or one that
 // `decidable` leaves out, the fate is kAsIs.
+// `tally` says whether the decision counts in the dead links' tally.
 void ReadShortcutLink(Disk& disk, const std::string& path,
                       const DeadLinks* dead_links, bool with_times,
-                      Decidable decidable, ShortcutLink* link);
+                      Decidable decidable, ShortcutLink* link,
+                      Tally tally = Tally::kCount);
 
 }  // namespace favorites
 

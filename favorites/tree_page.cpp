@@ -208,7 +208,8 @@ class FolderCounter : public TreeVisitor {
 
   void Shortcut(std::string_view, const std::string& path) override {
     if (dropping_ != nullptr) {
-      ReadShortcutLink(disk_, path, dropping_, false, Decidable::kWebLinks, &link_);
+      ReadShortcutLink(disk_, path, dropping_, false, Decidable::kWebLinks, &link_,
+                       Tally::kPreview);
       if (link_.fate == LinkFate::kDropped) return;
     }
     ++counts[open_.back()].entries;

@@ -514,6 +514,25 @@ TEST(CheckUsage, OptionsAreCheckedBeforeAnyRequest) {
   }
 }
 
+// Results of another tree change nothing, and say so: a silent page with
+// every link "alive" would mislead.
+TEST(CheckUsage, ResultsThatKnowNoLinkHereAreWarnedOf) {
+  TempDir dir;
+  WriteFile(dir / "fav/a.url", "[InternetShortcut]\r\nURL=http://a.test/\r\n");
+  WriteFile(dir / "other", std::string(favorites::kResultsHeader) +
+                               favorites::FormatResultLine("http://elsewhere.test/",
+                                                           {favorites::LinkClass::kGone, 404, ""},
+                                                           1797364633));
+  for (const char* command : {"generate", "export"}) {
+    const Result r = RunCli({command, "--results=" + dir / "other", "--dead=drop",
+                             dir / "fav", dir / "out.html"});
+    EXPECT_EQ(r.exit_code, 0) << command << r.err;
+    EXPECT_NE(r.err.find("warning: '" + dir / "other" + "' holds no result for any link here"),
+              std::string::npos)
+        << command << r.err;
+  }
+}
+
 // A results file that is not there, or holds no result, leaves no page or
 // bookmarks file as if every link had been checked alive.
 TEST(CheckUsage, AResultsFileThatIsNoneIsAnError) {
