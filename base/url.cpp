@@ -155,24 +155,42 @@ std::string_view TrimSpacesAndControls(std::string_view s) {
   return s;
 }
 
-bool IsScriptUrl(std::string_view url) {
+std::string BrowserScheme(std::string_view url) {
   // Browsers drop tabs and line breaks anywhere, and spaces and controls at
   // either end, before they read the scheme.
   std::string scheme;
-  bool colon = false;
   for (const char c : TrimSpacesAndControls(url)) {
     if (c == '\t' || c == '\n' || c == '\r') continue;
-    if (c == ':') {
-      colon = true;
-      break;
-    }
-    if (!IsSchemeChar(c, scheme.empty())) return false;
+    if (c == ':') return AsciiLowered(scheme);
+    if (!IsSchemeChar(c, scheme.empty())) return {};
     scheme.push_back(c);
-    if (scheme.size() > 10) return false;
+    if (scheme.size() > 10) return {};
   }
-  if (!colon) return false;
-  return EqualsIgnoringAsciiCase(scheme, "javascript") || EqualsIgnoringAsciiCase(scheme, "vbscript") ||
-         EqualsIgnoringAsciiCase(scheme, "data");
+  return {};
+}
+
+bool IsScriptUrl(std::string_view url) {
+  const std::string scheme = BrowserScheme(url);
+  return scheme == "javascript" || scheme == "vbscript" || scheme == "data";
+}
+
+bool IsWebLink(std::string_view url) {
+  const std::string scheme = BrowserScheme(url);
+  return scheme == "http" || scheme == "https" || scheme == "ftp" || scheme == "mailto";
+}
+
+std::string WithoutCredentialsOrFragment(std::string_view url) {
+  const UrlView v = SplitReference(url);
+  std::string out;
+  out.reserve(url.size());
+  if (!v.scheme.empty()) out.append(v.scheme).append(":");
+  if (v.has_authority) {
+    out.append("//").append(v.host);
+    if (!v.port.empty()) out.append(":").append(v.port);
+  }
+  out.append(v.path);
+  if (v.has_query) out.append("?").append(v.query);
+  return out;
 }
 
 bool IsHttpUrl(std::string_view url) {

@@ -71,11 +71,26 @@ std::string JoinUrl(const UrlParts& parts);
 // browsers take a URL's text.
 std::string_view TrimSpacesAndControls(std::string_view s);
 
+// The scheme of `url` in lower case, read as browsers read it (leading and
+// trailing spaces and controls, and tabs and line breaks anywhere, do not
+// count); "" when it has none, or one longer than ten letters.
+std::string BrowserScheme(std::string_view url);
+
+// True for the links the program lets a user follow: web pages and mail
+// (http, https, ftp, mailto), read as BrowserScheme() reads them. Anything
+// else may run a program (file:, a path, ms-msdt:) or a script.
+bool IsWebLink(std::string_view url);
+
 // True for a URL that a browser would run as a script, or open as a page
 // made of the URL itself: javascript:, vbscript: and data:, read as
 // browsers read a URL (leading spaces and controls, and tabs and line
 // breaks anywhere, do not count; any case).
 bool IsScriptUrl(std::string_view url);
+
+// `url` without its user name, password and fragment, for a URL that goes
+// to a third party; the rest as written. A URL without a scheme is returned
+// without its fragment.
+std::string WithoutCredentialsOrFragment(std::string_view url);
 
 // An http: or https: URL with a host: the only kind the check fetches.
 bool IsHttpUrl(std::string_view url);

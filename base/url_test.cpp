@@ -72,5 +72,18 @@ TEST(IsScriptUrl, ReadsTheSchemeAsBrowsersDo) {
   for (const auto& c : kCases) EXPECT_EQ(IsScriptUrl(c.url), c.script) << c.url;
 }
 
+TEST(WithoutCredentialsOrFragment, KeepsTheRestAsWritten) {
+  const struct { const char* in; const char* want; } kCases[] = {
+      {"http://bob:hunter2@a.test/p?q=1#top", "http://a.test/p?q=1"},
+      {"HTTPS://Bob@A.test:8443/a%20b", "HTTPS://A.test:8443/a%20b"},
+      {"http://[::1]:8080/x#y", "http://[::1]:8080/x"},
+      {"http://a.test/p?next=http://u:p@b/", "http://a.test/p?next=http://u:p@b/"},
+      {"mailto:someone@a.test", "mailto:someone@a.test"},
+      {"no scheme#frag", "no scheme"},
+      {"http://a.test", "http://a.test"},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(WithoutCredentialsOrFragment(c.in), c.want) << c.in;
+}
+
 }  // namespace
 }  // namespace favorites

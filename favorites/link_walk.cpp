@@ -183,8 +183,10 @@ class LinkVisitor : public TreeVisitor {
   void Leave() override {}
 
  private:
-  // `path` below the longest root it starts with, as "root/relative" does.
+  // `path` below the longest root it starts with, as "root/relative" does;
+  // with several roots the whole path, so that it says which root it is in.
   std::string_view Relative(std::string_view path) const {
+    if (roots_.size() > 1) return path;
     size_t cut = 0;
     for (const std::string& root : roots_) {
       if (root.size() + 1 > cut && path.size() > root.size() &&

@@ -48,7 +48,8 @@ struct LinkOptions {
 // other call on to the disk given here. Without options the visitor gets
 // the walk as it is, with nothing held beyond WalkTrees' own.
 // Memory: the links of the folder being handed on, and with Dedupe::kAnywhere
-// one key per URL met.
+// one key per URL met. The disk is borrowed and must outlive the walk. Not
+// thread-safe: one walk runs at a time.
 class LinkWalk {
  public:
   LinkWalk(Disk& disk, const LinkOptions& options = {});
@@ -71,8 +72,10 @@ class LinkWalk {
 
 // Calls `each` for every shortcut of the trees at `roots`, merged as
 // `walk` merges them, in the walk's order (see WalkTrees), with its path
-// relative to the root it stands in ("Work/Mail.url") and its URL as the
-// reader gives it ("N/A" for none). Holds nothing per shortcut.
+// relative to the root it stands in ("Work/Mail.url"), or with several
+// roots its whole path, the root as given first ("old/Work/Mail.url"), so
+// that it says which tree it came from; and its URL as the reader gives it
+// ("N/A" for none). Holds nothing per shortcut.
 void WalkLinks(const std::vector<std::string>& roots, LinkWalk& walk,
                const std::function<void(std::string_view relative,
                                         const std::string& url)>& each);

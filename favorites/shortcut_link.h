@@ -21,9 +21,8 @@ struct ShortcutLink {
 };
 
 // Which links a writer lets the decision touch: every one with a URL, or
-// those with a URL that is not a script (the tree page shows scripts as
-// text, never as links).
-enum class Decidable { kEveryUrl, kNoScripts };
+// web links alone (the tree page shows the rest as text, never as links).
+enum class Decidable { kEveryUrl, kWebLinks };
 
 // Reads the shortcut at `path` through `disk` into `*link`, reusing its
 // strings. The times are read when `with_times` is true or when the
@@ -31,9 +30,11 @@ enum class Decidable { kEveryUrl, kNoScripts };
 // shortcut's own Modified= time, else by its file's modification time.
 // With `dead_links` null, or for a link without a URL or one that
 // `decidable` leaves out, the fate is kAsIs.
+// `tally` says whether the decision counts in the dead links' tally.
 void ReadShortcutLink(Disk& disk, const std::string& path,
                       const DeadLinks* dead_links, bool with_times,
-                      Decidable decidable, ShortcutLink* link);
+                      Decidable decidable, ShortcutLink* link,
+                      Tally tally = Tally::kCount);
 
 }  // namespace favorites
 

@@ -208,7 +208,8 @@ class FolderCounter : public TreeVisitor {
 
   void Shortcut(std::string_view, const std::string& path) override {
     if (dropping_ != nullptr) {
-      ReadShortcutLink(disk_, path, dropping_, false, Decidable::kNoScripts, &link_);
+      ReadShortcutLink(disk_, path, dropping_, false, Decidable::kWebLinks, &link_,
+                       Tally::kPreview);
       if (link_.fate == LinkFate::kDropped) return;
     }
     ++counts[open_.back()].entries;
@@ -253,11 +254,12 @@ class TreePageOutput : public TreeVisitor {
 
   void Shortcut(std::string_view entry_name, const std::string& path) override {
     // The check's results name URLs as the shortcuts hold them.
-    ReadShortcutLink(disk_, path, dead_links_, false, Decidable::kNoScripts, &link_);
+    ReadShortcutLink(disk_, path, dead_links_, false, Decidable::kWebLinks, &link_);
     url_.clear();
     code_page_.AppendUtf8(link_.url, &url_);
     const bool usable = !url_.empty() && url_ != kNoURL;
-    const bool script = usable && IsScriptUrl(url_);
+    // Only what `open` would open is clickable; the rest is shown as text.
+    const bool web_link = usable && IsWebLink(url_);
     const LinkFate fate = link_.fate;
     if (fate == LinkFate::kDropped) {
       ++counts.dropped;
@@ -272,12 +274,13 @@ class TreePageOutput : public TreeVisitor {
       AppendPageText(name_, &line_);
       line_.append("</span> <span class=\"tag\">no URL</span></li>");
       ++counts.without_url;
-    } else if (script) {
+    } else if (!web_link) {
       line_.append("<li><span title=\"");
       AppendPageUrl(url_, &line_);
       line_.append("\">");
       AppendPageText(name_, &line_);
-      line_.append("</span> <span class=\"tag\">script, not a link</span> <code>");
+      line_.append(IsScriptUrl(url_) ? "</span> <span class=\"tag\">script, not a link</span> <code>"
+                                     : "</span> <span class=\"tag\">not a web link</span> <code>");
       AppendPageUrl(url_, &line_);
       line_.append("</code></li>");
       ++counts.without_url;

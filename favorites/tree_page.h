@@ -19,7 +19,7 @@ namespace favorites {
 
 struct TreePageCounts {
   unsigned long links = 0;        // links shown, marked dead or archived too
-  unsigned long without_url = 0;  // shown as text: no URL, or a script URL
+  unsigned long without_url = 0;  // shown as text: no URL, or not a web link
   unsigned long dropped = 0;      // dead links left out
   unsigned long folders = 0;      // folders shown, "Miscellaneous" included
 };
@@ -32,13 +32,15 @@ struct TreePageCounts {
 //    disk, in the walk's order (see WalkTree); the root's own shortcuts last,
 //    under "Miscellaneous"; a folder with nothing shown below it is left out;
 //  - each shortcut a list item: a link with its display name, its host and
-//    the whole URL as its title; a shortcut without a usable URL, or whose
-//    URL would run a script (javascript:, vbscript:, data:), as text instead;
+//    the whole URL as its title, where the URL is a web link (IsWebLink in
+//    url.h: http, https, ftp, mailto, the links `open` opens); a shortcut
+//    without a usable URL, or with any other (a script, a program, a file),
+//    as text instead;
 //  - a search box, shown only where the page's own script runs.
 // `dead_links` (may be null) decides what becomes of dead links, as on the
 // classic page: marked "dead", left out, or linked to the archive's copy
-// (marked "archived copy", the title keeping the URL); a script URL is never
-// a dead link.
+// (marked "archived copy", the title keeping the URL); a URL that is not a
+// web link is never a dead link.
 // The counts come from a first walk of `count_disk` that only searches
 // folders (but reads every shortcut where dead links are dropped, to count
 // what stays): give it a disk that reports no read problems, as the page's

@@ -238,6 +238,43 @@ TEST(TreePage, AppliesTheDeadLinksModes) {
   }
 }
 
+// Exactly what `open` opens is clickable: web pages and mail. Everything
+// else, which may start a program, is shown as text with its URL.
+TEST(TreePage, OnlyWebLinksAreClickable) {
+  const struct {
+    const char* url;
+    const char* tag;  // "" for a link
+  } kCases[] = {
+      {"https://a.example/", ""},
+      {"HTTP://a.example/", ""},
+      {"ftp://a.example/f", ""},
+      {"mailto:someone@a.example", ""},
+      {"ms-msdt:/id PCWDiagnostic", "not a web link"},
+      {"file:///C:/Windows/system32/calc.exe", "not a web link"},
+      {"search-ms:query=x", "not a web link"},
+      {"C:\\tools\\run.bat", "not a web link"},
+      {" java\tscript:alert(1)", "script, not a link"},
+  };
+  for (const auto& c : kCases) {
+    FakeDisk disk;
+    disk.AddFile("fav/x.url", c.url);
+    FakeOutput output;
+    const TreePageCounts counts = WriteTreePage("fav", "tree.html", disk, disk, output,
+                                                AnsiCodePage::Default());
+    const std::string tree = Tree(output.contents);
+    if (*c.tag == '\0') {
+      EXPECT_NE(tree.find("<a href="), std::string::npos) << c.url << tree;
+      EXPECT_EQ(counts.links, 1u) << c.url;
+    } else {
+      EXPECT_EQ(tree.find("<a "), std::string::npos) << c.url << tree;
+      EXPECT_NE(tree.find(std::string("<span class=\"tag\">") + c.tag + "</span> <code>"),
+                std::string::npos)
+          << c.url << tree;
+      EXPECT_EQ(counts.without_url, 1u) << c.url;
+    }
+  }
+}
+
 TEST(TreePage, FailedWriteIsRaisedWithTheFileReleased) {
   FakeDisk disk;
   for (int i = 0; i < 2000; ++i) {

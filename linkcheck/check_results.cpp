@@ -3,6 +3,8 @@
 #include <charconv>
 
 #include "civil_time.h"
+#include "http_client.h"
+#include "append_file.h"
 #include "in_out_error.h"
 
 namespace favorites {
@@ -114,11 +116,77 @@ std::unordered_map<std::string, StoredResult> ReadResults(const std::string& pat
   return ParseResults(bytes);
 }
 
+ResultsFile LoadResultsFile(const std::string& path) {
+  ResultsFile file;
+  std::string reason;
+  // The header first, and no more, so that a file that is none is never
+  // read whole.
+  ReadStatus status = ReadWholeFile(path, &file.bytes, &reason, kResultsHeader.size());
+  if (status == ReadStatus::kMissing) {
+    file.reason = reason;
+    return file;
+  }
+  if (status == ReadStatus::kFailed) throw EInOutError(kCodeFileNotOpen, "read", path, reason);
+  file.exists = true;
+  if (file.bytes.empty()) return file;
+  if (file.bytes != kResultsHeader) {
+    throw ResultsFileError("'" + path + "' is not a results file of 'pindrel-cli check' " +
+                           "(its first line is not \"" +
+                           std::string(kResultsHeader.substr(0, kResultsHeader.size() - 1)) +
+                           "\")");
+  }
+  status = ReadWholeFile(path, &file.bytes, &reason);
+  if (status != ReadStatus::kRead) throw EInOutError(kCodeFileNotOpen, "read", path, reason);
+  std::string_view rest = file.bytes;
+  for (size_t line = 1; !rest.empty(); ++line) {
+    const size_t lf = rest.find('\n');
+    const size_t length = lf == std::string_view::npos ? rest.size() : lf;
+    if (length > kMaxResultLine) {
+      throw ResultsFileError("'" + path + "' line " + std::to_string(line) +
+                             ": longer than " + std::to_string(kMaxResultLine) +
+                             " bytes, which no result is");
+    }
+    rest.remove_prefix(lf == std::string_view::npos ? rest.size() : lf + 1);
+  }
+  file.results = ParseResults(file.bytes);
+  return file;
+}
+
+std::string CertificateFileProblem(const std::string& path) {
+  std::string bytes, reason;
+  if (ReadWholeFile(path, &bytes, &reason, size_t{16} << 20) != ReadStatus::kRead) return reason;
+  if (bytes.find("-----BEGIN CERTIFICATE-----") == std::string::npos) {
+    return "it holds no certificate";
+  }
+  return "";
+}
+
+bool MayReuse(const StoredResult& stored, long long now, int max_age_days) {
+  switch (stored.result.link_class) {
+    case LinkClass::kError:
+    case LinkClass::kUnreachable:
+    case LinkClass::kTimeout:
+    case LinkClass::kTls:
+      return false;
+    default:
+      break;
+  }
+  if (stored.result.status == 429 || stored.result.status == 503) return false;
+  if (stored.checked > now) return false;
+  return now - stored.checked < 86400LL * max_age_days;
+}
+
 ResultsLog::ResultsLog(const std::string& path, std::string_view existing)
     : path_(path),
       lead_(existing.empty()             ? kResultsHeader
             : existing.back() != '\n'   ? kCutLineEnd
                                         : std::string_view()) {}
+
+void ResultsLog::Finish() {
+  if (file_ != nullptr || lead_ != kResultsHeader) return;
+  file_ = std::make_unique<AppendFile>(path_);
+  file_->Append(lead_);
+}
 
 void ResultsLog::Append(std::string_view url, const LinkResult& result,
                         long long checked) {

@@ -15,6 +15,7 @@
 #define PINDREL_LINKCHECK_CHECK_RESULTS_H_
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -54,8 +55,43 @@ std::unordered_map<std::string, StoredResult> ParseResults(std::string_view byte
 // EInOutError (operation "read") when it exists but cannot be read.
 std::unordered_map<std::string, StoredResult> ReadResults(const std::string& path);
 
+// A line longer than this is no result: no URL is that long.
+inline constexpr size_t kMaxResultLine = 64 * 1024;
+
+// A file that is not a results file, or breaks its limits. The message
+// names the file, and the line where there is one.
+class ResultsFileError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// A results file as read by a check or a writer.
+struct ResultsFile {
+  bool exists = false;  // false: there is no file (bytes empty then)
+  std::string reason;   // without a file: the system's words for why
+  std::string bytes;
+  std::unordered_map<std::string, StoredResult> results;
+};
+
+// Reads the results file at `path` and checks that it is one: a file that
+// is not empty must start with kResultsHeader, so that no other file is
+// ever taken for results or appended to, and no line may be longer than
+// kMaxResultLine. Only the header's length is read of a file that lacks it,
+// so that a device that never ends is refused at once. Throws EInOutError
+// (operation "read") when it exists but cannot be read, ResultsFileError
+// when it is not a results file or breaks a limit.
+ResultsFile LoadResultsFile(const std::string& path);
+
+// Whether `stored` may stand for a new check at `now` (seconds since 1970)
+// instead of asking again: its answer is settled (not error, unreachable,
+// timeout or tls, nor a 429 or 503, which say "later"), it is not dated
+// after `now` (a clock that was wrong), and it is younger than
+// `max_age_days` days (with 0, none is).
+bool MayReuse(const StoredResult& stored, long long now, int max_age_days);
+
 // A results file appended to. The file is opened (or created) at the
-// first result, so that a check that records nothing leaves no file.
+// first result, so that a check that records nothing leaves no file. Owns
+// the open file; not thread-safe (the check's one thread records).
 class ResultsLog {
  public:
   // `existing` is the file's content as read before: a new file gets the
@@ -63,6 +99,10 @@ class ResultsLog {
   ResultsLog(const std::string& path, std::string_view existing);
   // Appends one result's line in one write. Throws EInOutError.
   void Append(std::string_view url, const LinkResult& result, long long checked);
+  // Leaves a file behind also when nothing was appended: a file that did not
+  // exist, or was empty, gets its first line alone, so that a writer finds
+  // it. Throws EInOutError.
+  void Finish();
 
  private:
   std::string path_;

@@ -130,5 +130,93 @@ TEST(ResultsLog, AFileThatCannotBeOpenedIsAnOutputError) {
   EXPECT_TRUE(ReadResults(dir / "none").empty()) << "a missing file holds nothing";
 }
 
+// No other file is ever taken for results, or appended to, and a file that
+// breaks the format's limits is refused with the line that breaks them.
+TEST(LoadResultsFile, TakesOnlyAResultsFileWithinItsLimits) {
+  TempDir dir;
+  const std::string header(kResultsHeader);
+  const std::string line = FormatResultLine("http://a.test/", {LinkClass::kOk, 200, ""}, kTime);
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* error;  // "" when it is taken
+    size_t results;
+  } kCases[] = {
+      {"new", "", "", 0},
+      {"results", header + line, "", 1},
+      {"readme", "# Pindrel\n\nSome notes.\n", "is not a results file", 0},
+      {"header-cut", header.substr(0, 10), "is not a results file", 0},
+      {"long-line", header + line + std::string(kMaxResultLine + 1, 'x') + "\n",
+       "line 3: longer than 65536 bytes", 0},
+      {"long-last-line", header + std::string(kMaxResultLine + 1, 'x'),
+       "line 2: longer than", 0},
+      {"at-the-limit", header + std::string(kMaxResultLine, 'x') + "\n", "", 0},
+  };
+  for (const auto& c : kCases) {
+    WriteFile(dir / c.name, c.bytes);
+    if (*c.error == '\0') {
+      const ResultsFile file = LoadResultsFile(dir / c.name);
+      EXPECT_TRUE(file.exists) << c.name;
+      EXPECT_EQ(file.bytes, c.bytes) << c.name;
+      EXPECT_EQ(file.results.size(), c.results) << c.name;
+      continue;
+    }
+    try {
+      LoadResultsFile(dir / c.name);
+      ADD_FAILURE() << c.name << " was taken";
+    } catch (const ResultsFileError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find(dir / c.name), std::string::npos) << e.what();
+    }
+  }
+  const ResultsFile missing = LoadResultsFile(dir / "missing");
+  EXPECT_FALSE(missing.exists);
+  EXPECT_FALSE(missing.reason.empty());
+}
+
+// Only settled answers stand for a new check; "later" and a local or
+// passing fault are asked again, and so is what a wrong clock dated ahead.
+TEST(MayReuse, OnlySettledAnswersWithinTheirAge) {
+  const long long kDay = 86400;
+  const struct {
+    LinkClass link_class;
+    int status;
+    long long age;  // seconds before now; negative: in the future
+    bool reuse;
+  } kCases[] = {
+      {LinkClass::kOk, 200, kDay, true},
+      {LinkClass::kGone, 404, 6 * kDay, true},
+      {LinkClass::kMoved, 200, 0, true},
+      {LinkClass::kHome, 200, 0, true},
+      {LinkClass::kNoHost, 0, 0, true},
+      {LinkClass::kRefused, 403, 0, true},
+      {LinkClass::kSkipped, 0, 0, true},
+      {LinkClass::kOk, 200, 7 * kDay, false},  // too old
+      {LinkClass::kOk, 200, -60, false},       // dated ahead
+      {LinkClass::kTimeout, 0, 0, false},
+      {LinkClass::kUnreachable, 0, 0, false},
+      {LinkClass::kTls, 0, 0, false},
+      {LinkClass::kError, 500, 0, false},
+      {LinkClass::kError, 503, 0, false},
+      {LinkClass::kRefused, 429, 0, false},
+  };
+  for (const auto& c : kCases) {
+    const StoredResult stored{{c.link_class, c.status, ""}, kTime - c.age};
+    EXPECT_EQ(MayReuse(stored, kTime, 7), c.reuse)
+        << LinkClassName(c.link_class) << " " << c.status << " " << c.age;
+  }
+  EXPECT_FALSE(MayReuse({{LinkClass::kOk, 200, ""}, kTime}, kTime, 0)) << "--max-age=0";
+}
+
+TEST(ResultsLog, FinishLeavesAHeaderOnlyFileWhereThereWasNone) {
+  TempDir dir;
+  ResultsLog(dir / "new", "").Finish();
+  EXPECT_EQ(ReadFile(dir / "new"), std::string(kResultsHeader));
+  const std::string kept = std::string(kResultsHeader) + "2026";
+  WriteFile(dir / "old", kept);
+  ResultsLog(dir / "old", kept).Finish();
+  EXPECT_EQ(ReadFile(dir / "old"), kept) << "a file that exists is left as it is";
+}
+
 }  // namespace
 }  // namespace favorites

@@ -1,6 +1,7 @@
 #include "dead_links.h"
 
 #include "civil_time.h"
+#include "url.h"
 
 namespace favorites {
 
@@ -15,7 +16,7 @@ std::optional<DeadMode> ParseDeadMode(std::string_view word) {
 std::string ArchiveUrl(std::string_view url, long long seconds) {
   std::string out = "https://web.archive.org/web/";
   if (seconds > 0) out.append(ArchiveStamp(seconds)).append("/");
-  out.append(url);
+  out.append(WithoutCredentialsOrFragment(url));
   return out;
 }
 
@@ -24,18 +25,30 @@ bool DeadLinks::IsDead(std::string_view url) const {
   return it != classes_.end() && dead_.Has(it->second);
 }
 
-LinkFate DeadLinks::Decide(std::string_view url, long long saved,
-                           std::string* archive_url) const {
-  if (mode_ == DeadMode::kKeep || !IsDead(url)) return LinkFate::kAsIs;
-  switch (mode_) {
-    case DeadMode::kMark: return LinkFate::kMarked;
-    case DeadMode::kDrop: return LinkFate::kDropped;
-    case DeadMode::kArchive:
-      *archive_url = ArchiveUrl(url, saved);
-      return LinkFate::kArchived;
-    case DeadMode::kKeep: break;
+LinkFate DeadLinks::Decide(std::string_view url, long long saved, std::string* archive_url,
+                           Tally tally) const {
+  const auto it = classes_.find(std::string(url));
+  const bool dead = it != classes_.end() && dead_.Has(it->second);
+  LinkFate fate = LinkFate::kAsIs;
+  if (dead) {
+    switch (mode_) {
+      case DeadMode::kMark: fate = LinkFate::kMarked; break;
+      case DeadMode::kDrop: fate = LinkFate::kDropped; break;
+      case DeadMode::kArchive:
+        *archive_url = ArchiveUrl(url, saved);
+        fate = LinkFate::kArchived;
+        break;
+      case DeadMode::kKeep: break;
+    }
   }
-  return LinkFate::kAsIs;
+  if (tally == Tally::kCount) {
+    ++tally_.decided;
+    if (it != classes_.end()) ++tally_.known;
+    if (fate == LinkFate::kMarked) ++tally_.marked;
+    if (fate == LinkFate::kDropped) ++tally_.dropped;
+    if (fate == LinkFate::kArchived) ++tally_.archived;
+  }
+  return fate;
 }
 
 }  // namespace favorites

@@ -27,13 +27,30 @@ inline constexpr std::string_view kDeadMark = " (dead)";
 // The web archive's copy of `url` nearest the time `seconds` (since 1970):
 // "https://web.archive.org/web/YYYYMMDDhhmmss/URL", the time in UTC. The
 // archive answers a date with its nearest capture; nothing is fetched here.
-// Without a time (0) the archive's newest copy: ".../web/URL".
+// Without a time (0) the archive's newest copy: ".../web/URL". The user
+// name, password and fragment of `url` are left out: they are not the
+// archive's to know.
 std::string ArchiveUrl(std::string_view url, long long seconds);
 
 // What a writer does with one link.
 enum class LinkFate { kAsIs, kMarked, kDropped, kArchived };
 
-// The decision, from the classes a check gave to URLs.
+// What the decisions of one output came to.
+struct DeadLinkTally {
+  unsigned long decided = 0;  // links asked about
+  unsigned long known = 0;    // of them, links whose URL the results hold
+  unsigned long marked = 0;
+  unsigned long dropped = 0;
+  unsigned long archived = 0;
+};
+
+// Whether a decision counts in the tally: a writer's second look at a link
+// (the tree page counts its folders first) does not.
+enum class Tally { kCount, kPreview };
+
+// The decision, from the classes a check gave to URLs. The classes never
+// change once made; the tally is counted as links are decided. Not
+// thread-safe: one output asks it at a time.
 class DeadLinks {
  public:
   DeadLinks(DeadMode mode, LinkClassSet dead_classes,
@@ -48,13 +65,16 @@ class DeadLinks {
   // mode is keep, else the mode's fate. For kArchived, `*archive_url` gets
   // the archive's URL for the time `saved` (the shortcut's Modified= time,
   // else its file's modification time; 0 when neither is known).
-  LinkFate Decide(std::string_view url, long long saved,
-                  std::string* archive_url) const;
+  LinkFate Decide(std::string_view url, long long saved, std::string* archive_url,
+                  Tally tally = Tally::kCount) const;
+  // What the decisions counted so far came to.
+  const DeadLinkTally& tally() const { return tally_; }
 
  private:
   DeadMode mode_;
   LinkClassSet dead_;
   std::unordered_map<std::string, LinkClass> classes_;
+  mutable DeadLinkTally tally_;
 };
 
 }  // namespace favorites

@@ -42,12 +42,30 @@ TEST(DeadLinks, EachModeActsOnTheDeadClassesOnly) {
             LinkFate::kDropped);
 }
 
+// The tally says what an output's decisions came to, and how many of its
+// links the results knew; a preview is not counted.
+TEST(DeadLinks, TalliesWhatItDecided) {
+  std::string archive;
+  const DeadLinks dead = Make(DeadMode::kArchive);
+  for (const char* url : {"http://gone/", "http://ok/", "http://never-checked/", "http://nohost/"}) {
+    dead.Decide(url, 0, &archive);
+  }
+  dead.Decide("http://gone/", 0, &archive, Tally::kPreview);
+  EXPECT_EQ(dead.tally().decided, 4u);
+  EXPECT_EQ(dead.tally().known, 3u);
+  EXPECT_EQ(dead.tally().archived, 2u);
+  EXPECT_EQ(dead.tally().marked + dead.tally().dropped, 0u);
+}
+
 TEST(ArchiveUrl, TheDateInUtcOrNone) {
   EXPECT_EQ(ArchiveUrl("http://a.test/p?q=1", 1797364633),
             "https://web.archive.org/web/20261215195713/http://a.test/p?q=1");
   EXPECT_EQ(ArchiveUrl("http://a.test/", 951782400),  // a leap day
             "https://web.archive.org/web/20000229000000/http://a.test/");
   EXPECT_EQ(ArchiveUrl("http://a.test/", 0), "https://web.archive.org/web/http://a.test/");
+  // What is the user's alone never goes to the archive.
+  EXPECT_EQ(ArchiveUrl("http://bob:hunter2@a.test:8080/p?q=1#part", 0),
+            "https://web.archive.org/web/http://a.test:8080/p?q=1");
 }
 
 TEST(ShortcutFields, ModifiedIsALittleEndianFiletime) {

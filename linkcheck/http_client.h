@@ -71,6 +71,13 @@ class HttpClient {
   virtual long long NowMs() = 0;
 };
 
+// Why the PEM file at `path` cannot serve as HttpSettings::ca_file: the
+// system's reason when it cannot be read, "it holds no certificate" when no
+// "-----BEGIN CERTIFICATE-----" stands in its first 16 MiB; "" when it can.
+// Asked before a check starts, so that a local fault never turns into a
+// verdict on every https link.
+std::string CertificateFileProblem(const std::string& path);
+
 // The machine's own client. Throws std::runtime_error when the system's
 // HTTP library cannot be set up.
 std::unique_ptr<HttpClient> MakeHttpClient(const HttpSettings& settings);

@@ -143,7 +143,11 @@ void LinkCheck::Add(std::string_view url) {
   index_.emplace(key, entries_.size());
   Entry& e = entries_.emplace_back();
   e.url = key;
-  if (!IsHttpUrl(url)) e.done = true;  // kSkipped
+  if (IsHttpUrl(url)) {
+    ++web_links_;
+  } else {
+    e.done = true;  // kSkipped
+  }
 }
 
 void LinkCheck::Reuse(std::string_view url, const LinkResult& result) {
@@ -274,9 +278,11 @@ void LinkCheck::TakeAnswer(const HttpAnswer& a, long long now) {
       case HttpFailure::kTls: return Finish(p, LinkClass::kTls, 0);
       case HttpFailure::kMalformed:
       case HttpFailure::kDropped:
-        // A server may break on HEAD alone.
+        // A server may break on HEAD alone. Asking again with GET is the
+        // one retry a dropped connection gets.
         if (probe.method == HttpMethod::kHead) {
           probe.method = HttpMethod::kGet;
+          probe.retried = true;
           return QueueProbe(p, true);
         }
         if (a.failure == HttpFailure::kDropped && !probe.retried) {
@@ -284,7 +290,12 @@ void LinkCheck::TakeAnswer(const HttpAnswer& a, long long now) {
         }
         return Finish(p, LinkClass::kError, 0);
       case HttpFailure::kTimeout:
-        if (!probe.retried) return Retry(p, now + settings_.retry_pause_ms);
+        // A HEAD left unanswered is asked again with GET after the pause,
+        // as its one retry.
+        if (!probe.retried) {
+          probe.method = HttpMethod::kGet;
+          return Retry(p, now + settings_.retry_pause_ms);
+        }
         return Finish(p, LinkClass::kTimeout, 0);
       case HttpFailure::kNone: break;
     }
@@ -292,8 +303,9 @@ void LinkCheck::TakeAnswer(const HttpAnswer& a, long long now) {
   }
   network_seen_ = true;
   const int s = a.status;
-  if (probe.method == HttpMethod::kHead &&
-      (s == 405 || s == 501 || s == 400 || s == 403)) {
+  // Some servers answer HEAD wrongly (404, 405, 500, ...) and GET rightly:
+  // no failing status counts until GET has said it too.
+  if (probe.method == HttpMethod::kHead && s >= 400) {
     probe.method = HttpMethod::kGet;
     return QueueProbe(p, true);
   }

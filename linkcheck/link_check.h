@@ -1,5 +1,6 @@
 // The link check's policy: how each distinct URL is fetched (HEAD, then GET
-// where HEAD is refused; redirects; retries; Retry-After), how many requests
+// wherever HEAD fails, so that no dead verdict rests on HEAD alone;
+// redirects; retries; Retry-After), how many requests
 // run at once and on one host, which class each result falls in, and when a
 // failed run means "no network" rather than "dead links". It asks an
 // HttpClient for answers and never sees a socket.
@@ -43,7 +44,8 @@ class CheckObserver {
 
 // One check of a set of URLs. Add every URL first, then Run() once.
 // Holds one entry per distinct URL, and only while a URL is being fetched
-// the state of its redirects.
+// the state of its redirects. Not thread-safe: the thread that runs it
+// owns it, and its observer is called on that thread.
 class LinkCheck {
  public:
   explicit LinkCheck(const CheckSettings& settings) : settings_(settings) {}
@@ -62,6 +64,8 @@ class LinkCheck {
   // The result of `url`, once it has one; null for a URL not added.
   const LinkResult* Find(std::string_view url) const;
   size_t distinct() const { return entries_.size(); }
+  // Distinct URLs that a check fetches (http: and https:), known or not.
+  size_t web_links() const { return web_links_; }
   // URLs that Run() would fetch: added, without a result yet.
   size_t unchecked() const;
   size_t fetched() const { return fetched_; }
@@ -125,6 +129,7 @@ class LinkCheck {
   int in_flight_ = 0;
   size_t unfinished_ = 0;
   size_t fetched_ = 0;
+  size_t web_links_ = 0;
   unsigned long answers_ = 0;
   bool network_seen_ = false;
 };

@@ -1,18 +1,28 @@
 // The HTTP client over libcurl's multi interface: many transfers in one
 // thread, each a single request (no redirect followed, no cookie engine).
+// Names are resolved off that thread: by libcurl's own threaded resolver
+// for the transfers, and by lookup threads of the client's own where
+// libcurl cannot resolve a name and the resolver's word on it is needed.
 
 #include <curl/curl.h>
 #include <netdb.h>
 #include <sys/socket.h>
 
 #include <chrono>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
+#include "ascii.h"
 #include "http_client.h"
 #include "url.h"
 
@@ -20,7 +30,8 @@ namespace favorites {
 namespace {
 
 // One request in flight, reached from libcurl's callbacks through
-// CURLOPT_PRIVATE and the data pointers.
+// CURLOPT_PRIVATE and the data pointers. Owned by the client; client's
+// thread only.
 struct Transfer {
   CURL* easy = nullptr;
   const HttpSettings* settings = nullptr;
@@ -32,16 +43,15 @@ struct Transfer {
   bool body_cut = false;         // the body reached its bound: enough read
 };
 
-bool StartsWithField(std::string_view line, std::string_view name) {
-  if (line.size() <= name.size() || line[name.size()] != ':') return false;
-  for (size_t i = 0; i < name.size(); ++i) {
-    char c = line[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != name[i]) return false;
-  }
-  return true;
+// Whether the header line `line` is the field `name` (lower case), in any
+// case.
+bool IsField(std::string_view line, std::string_view name) {
+  return line.size() > name.size() && line[name.size()] == ':' &&
+         EqualsIgnoringAsciiCase(line.substr(0, name.size()), name);
 }
 
+// The value of the header line `line` of a field whose name is
+// `name_size` bytes long, without the blanks around it.
 std::string FieldValue(std::string_view line, size_t name_size) {
   std::string_view v = line.substr(name_size + 1);
   while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
@@ -52,6 +62,8 @@ std::string FieldValue(std::string_view line, size_t name_size) {
   return std::string(v);
 }
 
+// libcurl's header callback: keeps Location and Retry-After, and ends the
+// transfer when the headers pass their bound.
 size_t OnHeader(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   const size_t n = size * count;
@@ -66,14 +78,16 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
   if (line.substr(0, 5) == "HTTP/") {
     t->location.clear();
     t->retry_after.clear();
-  } else if (StartsWithField(line, "location")) {
+  } else if (IsField(line, "location")) {
     t->location = FieldValue(line, 8);
-  } else if (StartsWithField(line, "retry-after")) {
+  } else if (IsField(line, "retry-after")) {
     t->retry_after = FieldValue(line, 11);
   }
   return n;
 }
 
+// libcurl's body callback: counts the body and ends the transfer at its
+// bound.
 size_t OnBody(char*, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   t->body_bytes += size * count;
@@ -84,6 +98,8 @@ size_t OnBody(char*, size_t size, size_t count, void* user) {
   return size * count;
 }
 
+// The failure that a libcurl result stands for; kMalformed for codes not
+// known here.
 HttpFailure FailureOf(CURLcode code) {
   switch (code) {
     case CURLE_COULDNT_RESOLVE_HOST:
@@ -116,9 +132,47 @@ HttpFailure FailureOf(CURLcode code) {
   }
 }
 
+// getaddrinfo's code for `host` (a URL's host; an IPv6 address in its
+// brackets). Blocks for as long as the resolver takes: lookup threads only.
+int LookUp(std::string host) {
+  if (host.size() > 2 && host.front() == '[') host = host.substr(1, host.size() - 2);
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  const int code = getaddrinfo(host.c_str(), nullptr, &hints, &found);
+  if (found != nullptr) freeaddrinfo(found);
+  return code;
+}
+
+// Where lookup threads leave their results for the client's thread. Each
+// lookup thread holds a share of it and may outlive the client; the client
+// owns the multi handle named here, and clears `multi` under the mutex
+// before it cleans the handle up. The mutex guards both members.
+struct LookupMailbox {
+  std::mutex mutex;
+  CURLM* multi = nullptr;  // woken after each result; null once the client goes
+  std::vector<std::pair<std::string, int>> results;  // host, getaddrinfo's code
+};
+
+// A lookup thread's body: asks the resolver about `host`, leaves the code
+// in the mailbox and wakes the client's Wait().
+void RunLookup(const std::shared_ptr<LookupMailbox>& mailbox, const std::string& host) {
+  const int code = LookUp(host);
+  std::lock_guard<std::mutex> lock(mailbox->mutex);
+  mailbox->results.emplace_back(host, code);
+  if (mailbox->multi != nullptr) curl_multi_wakeup(mailbox->multi);
+}
+
+// The client. Every member function runs on one thread, the client's; the
+// lookup threads it starts touch only the mailbox. It owns the multi handle,
+// the easy handles and the transfers, and leaves its lookup threads
+// detached: they hold nothing of the client's but their mailbox share.
 class CurlClient : public HttpClient {
  public:
-  explicit CurlClient(const HttpSettings& settings) : settings_(settings) {
+  // Throws std::runtime_error when libcurl cannot be set up.
+  explicit CurlClient(const HttpSettings& settings)
+      : settings_(settings), mailbox_(std::make_shared<LookupMailbox>()) {
     if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
       throw std::runtime_error("cannot set up libcurl");
     }
@@ -127,9 +181,16 @@ class CurlClient : public HttpClient {
       curl_global_cleanup();
       throw std::runtime_error("cannot set up libcurl");
     }
+    mailbox_->multi = multi_;
   }
 
+  // Ends every transfer. Lookups still running are left to finish on their
+  // own; their results go unread.
   ~CurlClient() override {
+    {
+      std::lock_guard<std::mutex> lock(mailbox_->mutex);
+      mailbox_->multi = nullptr;
+    }
     for (auto& t : running_) {
       curl_multi_remove_handle(multi_, t->easy);
       curl_easy_cleanup(t->easy);
@@ -139,6 +200,8 @@ class CurlClient : public HttpClient {
     curl_global_cleanup();
   }
 
+  // Throws std::bad_alloc or std::runtime_error when libcurl cannot take
+  // the transfer.
   void Start(const HttpRequest& request) override {
     auto t = std::make_unique<Transfer>();
     t->settings = &settings_;
@@ -156,6 +219,12 @@ class CurlClient : public HttpClient {
     curl_easy_setopt(e, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+#if CURL_AT_LEAST_VERSION(7, 87, 0)
+    // A transfer whose name lookup timed out leaves libcurl's resolver
+    // thread to end by itself, instead of waiting for it (and stalling every
+    // other transfer) until the resolver gives up.
+    curl_easy_setopt(e, CURLOPT_QUICK_EXIT, 1L);
+#endif
     if (request.method == HttpMethod::kHead) {
       curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
     } else {
@@ -178,15 +247,12 @@ class CurlClient : public HttpClient {
     running_.push_back(std::move(t));
   }
 
+  // Answers come from ended transfers and from lookups with their result.
   void Wait(long max_wait_ms, std::vector<HttpAnswer>* answers) override {
     const size_t had = answers->size();
     Perform(answers);
     if (answers->size() > had) return;
-    if (running_.empty()) {
-      // Nothing to wait for but the time itself.
-      curl_multi_poll(multi_, nullptr, 0, static_cast<int>(max_wait_ms), nullptr);
-      return;
-    }
+    // Wakes early for a transfer's progress or a lookup's result.
     curl_multi_poll(multi_, nullptr, 0, static_cast<int>(max_wait_ms), nullptr);
     Perform(answers);
   }
@@ -198,6 +264,8 @@ class CurlClient : public HttpClient {
   }
 
  private:
+  // Moves the transfers forward, and appends the answers of those that
+  // ended and of those whose lookup has its result.
   void Perform(std::vector<HttpAnswer>* answers) {
     int still_running = 0;
     curl_multi_perform(multi_, &still_running);
@@ -207,12 +275,18 @@ class CurlClient : public HttpClient {
       Transfer* t = nullptr;
       curl_easy_getinfo(m->easy_handle, CURLINFO_PRIVATE, &t);
       HttpAnswer answer = AnswerOf(*t, m->data.result);
-      if (answer.failure == HttpFailure::kNoHost) answer.failure = Unresolved(t->url);
-      answers->push_back(std::move(answer));
+      if (answer.failure == HttpFailure::kNoHost) {
+        HoldForResolver(t->url, std::move(answer), answers);
+      } else {
+        answers->push_back(std::move(answer));
+      }
       Finish(t);
     }
+    CollectLookups(answers);
   }
 
+  // The answer of the ended transfer `t`, whose result is `code`: its
+  // status and fields, or why it has none. Takes t's fields.
   static HttpAnswer AnswerOf(Transfer& t, CURLcode code) {
     HttpAnswer a;
     a.id = t.id;
@@ -237,36 +311,96 @@ class CurlClient : public HttpClient {
   }
 
   // libcurl says alike that a name does not exist and that the resolver
-  // gave no answer. Only the first is kNoHost: asked again here, once per
-  // host, a resolver that fails to answer makes it kTimeout. While the
-  // resolver keeps failing, the hosts that follow are not asked again (each
-  // asking may wait for the resolver's own time limit).
-  HttpFailure Unresolved(const std::string& url) {
+  // gave no answer (it resolves only where no proxy takes the name, so
+  // neither does this). `answer`, of a transfer to `url` that libcurl could
+  // not resolve, is held until the resolver is asked again, once per host
+  // on a lookup thread: only a resolver that says the name does not exist
+  // makes it kNoHost. While the resolver keeps failing, the hosts that
+  // follow are not asked again (each asking may wait for the resolver's
+  // own time limit) and their answers are kTimeout at once.
+  void HoldForResolver(const std::string& url, HttpAnswer answer,
+                       std::vector<HttpAnswer>* answers) {
     const std::optional<UrlParts> parts = ParseUrl(url);
-    if (!parts || parts->host.empty()) return HttpFailure::kNoHost;
-    if (auto known = resolved_.find(parts->host); known != resolved_.end()) {
-      return known->second;
+    if (!parts || parts->host.empty() || missing_hosts_.count(parts->host) != 0) {
+      answers->push_back(std::move(answer));
+      return;
     }
-    if (NowMs() < resolver_failing_until_) return HttpFailure::kTimeout;
-    std::string host = parts->host;
-    if (host.size() > 2 && host.front() == '[') host = host.substr(1, host.size() - 2);
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    const int error = getaddrinfo(host.c_str(), nullptr, &hints, &found);
-    if (found != nullptr) freeaddrinfo(found);
-    HttpFailure failure = HttpFailure::kNoHost;
-    if (error != EAI_NONAME && error != EAI_NODATA) {
-      // EAI_AGAIN, EAI_FAIL and the like: no verdict on the name. (A name
-      // that resolves now was missing a moment ago: no verdict either.)
-      failure = HttpFailure::kTimeout;
-      if (error != 0) resolver_failing_until_ = NowMs() + kResolverRest;
+    if (NowMs() < resolver_failing_until_) {
+      answer.failure = HttpFailure::kTimeout;
+      answers->push_back(std::move(answer));
+      return;
     }
-    if (failure == HttpFailure::kNoHost) resolved_.emplace(parts->host, failure);
-    return failure;
+    std::vector<HttpAnswer>& held = held_[parts->host];
+    held.push_back(std::move(answer));
+    if (held.size() > 1) return;  // its host is being asked already
+    if (lookups_running_ < kMostLookups) {
+      StartLookup(parts->host, answers);
+    } else {
+      queued_hosts_.push_back(parts->host);
+    }
   }
 
+  // Starts a lookup thread for `host`. Where no thread can be made, the
+  // answers held for `host` go out as kTimeout: the resolver was not asked.
+  void StartLookup(const std::string& host, std::vector<HttpAnswer>* answers) {
+    try {
+      std::thread(RunLookup, mailbox_, host).detach();
+      ++lookups_running_;
+    } catch (const std::system_error&) {
+      Release(host, HttpFailure::kTimeout, answers);
+    }
+  }
+
+  // Appends the answers held for each host whose lookup has its result,
+  // and starts the lookups that were waiting for a thread.
+  void CollectLookups(std::vector<HttpAnswer>* answers) {
+    std::vector<std::pair<std::string, int>> results;
+    {
+      std::lock_guard<std::mutex> lock(mailbox_->mutex);
+      results.swap(mailbox_->results);
+    }
+    for (const auto& [host, code] : results) {
+      --lookups_running_;
+      Release(host, Verdict(host, code), answers);
+    }
+    while (lookups_running_ < kMostLookups && !queued_hosts_.empty()) {
+      const std::string host = std::move(queued_hosts_.front());
+      queued_hosts_.pop_front();
+      if (NowMs() < resolver_failing_until_) {
+        Release(host, HttpFailure::kTimeout, answers);
+      } else {
+        StartLookup(host, answers);
+      }
+    }
+  }
+
+  // The failure that getaddrinfo's `code` for `host` gives a name libcurl
+  // could not resolve, noting a name that does not exist and a resolver
+  // that fails.
+  HttpFailure Verdict(const std::string& host, int code) {
+    if (code == EAI_NONAME || code == EAI_NODATA) {
+      missing_hosts_.insert(host);
+      return HttpFailure::kNoHost;
+    }
+    // EAI_AGAIN, EAI_FAIL and the like: no word on the name. (A name that
+    // resolves now was missing a moment ago: no word either.)
+    if (code != 0) resolver_failing_until_ = NowMs() + kResolverRestMs;
+    return HttpFailure::kTimeout;
+  }
+
+  // Appends the answers held for `host` with `failure`.
+  void Release(const std::string& host, HttpFailure failure, std::vector<HttpAnswer>* answers) {
+    const auto it = held_.find(host);
+    if (it == held_.end()) return;
+    for (HttpAnswer& answer : it->second) {
+      answer.failure = failure;
+      answers->push_back(std::move(answer));
+    }
+    held_.erase(it);
+  }
+
+  // Takes the ended transfer `t` off the multi handle and frees it,
+  // keeping its easy handle for a later request.
   void Finish(Transfer* t) {
     curl_multi_remove_handle(multi_, t->easy);
     spare_.push_back(t->easy);
@@ -279,13 +413,22 @@ class CurlClient : public HttpClient {
     }
   }
 
+  // How long a resolver that failed to answer is left alone.
+  static constexpr long long kResolverRestMs = 10000;
+  // At most this many lookup threads at once; further hosts wait in line.
+  static constexpr int kMostLookups = 4;
+
   HttpSettings settings_;
   CURLM* multi_ = nullptr;
   std::vector<std::unique_ptr<Transfer>> running_;
   std::vector<CURL*> spare_;  // easy handles kept for the next requests
-  // How long a resolver that failed to answer is left alone.
-  static constexpr long long kResolverRest = 10000;  // milliseconds
-  std::unordered_map<std::string, HttpFailure> resolved_;  // names that do not exist
+  std::shared_ptr<LookupMailbox> mailbox_;
+  // Answers of transfers that libcurl could not resolve, by host, until
+  // their host's lookup has its result.
+  std::unordered_map<std::string, std::vector<HttpAnswer>> held_;
+  std::deque<std::string> queued_hosts_;  // held hosts waiting for a lookup thread
+  int lookups_running_ = 0;
+  std::unordered_set<std::string> missing_hosts_;  // names that do not exist
   long long resolver_failing_until_ = 0;
 };
 

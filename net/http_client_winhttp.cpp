@@ -1,24 +1,31 @@
-// The HTTP client over WinHTTP, the system's own: each request runs the
-// synchronous calls on a thread of its own and posts its answer to a queue
-// that Wait() reads. Redirects, cookies and automatic logon are switched off
-// per request; the proxy is the system's. A request that outlives its
-// timeouts is given up: its handle is closed, and its thread left to end
-// on its own, holding only what it shares with the client.
+// The HTTP client over WinHTTP, the system's own. Each request runs
+// WinHTTP's synchronous calls on a worker thread of its own, which opens and
+// closes every handle of that request and posts its answer to a queue that
+// Wait() reads; the client's thread opens and closes the session alone. No
+// thread ever closes a handle that another opened: a request that outlives
+// its deadline is only flagged as given up, and its worker drops out at its
+// next step and closes its own handles. Redirects, cookies and automatic
+// logon are switched off per request; the proxy is the system's.
 
 #include <winsock2.h>
 #include <ws2tcpip.h>
 #include <windows.h>
 #include <winhttp.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "http_client.h"
@@ -31,17 +38,31 @@
 namespace favorites {
 namespace {
 
-// Closes a WinHTTP handle when it goes.
-struct Handle {
-  explicit Handle(HINTERNET handle = nullptr) : h(handle) {}
-  ~Handle() {
-    if (h != nullptr) WinHttpCloseHandle(h);
+// One open WinHTTP handle (a connection or a request), closed when this
+// goes. It lives and dies on the thread that opened the handle, so that
+// thread alone closes it.
+class InternetHandle {
+ public:
+  InternetHandle() = default;
+  ~InternetHandle() {
+    if (handle_ != nullptr) WinHttpCloseHandle(handle_);
   }
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-  HINTERNET h;
+  InternetHandle(const InternetHandle&) = delete;
+  InternetHandle& operator=(const InternetHandle&) = delete;
+
+  // Takes `handle` (which may be null: nothing opened), closing any held.
+  void Adopt(HINTERNET handle) {
+    if (handle_ != nullptr) WinHttpCloseHandle(handle_);
+    handle_ = handle;
+  }
+  HINTERNET get() const { return handle_; }
+
+ private:
+  HINTERNET handle_ = nullptr;
 };
 
+// The failure that a WinHTTP (or Windows Sockets) error code stands for;
+// kMalformed for codes not known here.
 HttpFailure FailureOf(DWORD error) {
   switch (error) {
     // Wine passes some socket errors on as they are.
@@ -76,10 +97,12 @@ HttpFailure FailureOf(DWORD error) {
   }
 }
 
-// WinHTTP says alike that a name does not exist and that the resolver gave
-// no answer. Asked again, only a resolver that says the name does not
-// exist makes it kNoHost; one that fails to answer makes it kTimeout.
-HttpFailure Unresolved(const std::wstring& host) {
+// The failure of a request that WinHTTP could not resolve. WinHTTP says
+// alike that a name does not exist and that the resolver gave no answer;
+// asked again here, only a resolver that says the name does not exist makes
+// it kNoHost, one that fails to answer makes it kTimeout. Blocks for as long
+// as the resolver takes: called on the request's worker thread only.
+HttpFailure ResolveFailure(const std::wstring& host) {
   ADDRINFOW hints = {};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
@@ -90,8 +113,8 @@ HttpFailure Unresolved(const std::wstring& host) {
                                                            : HttpFailure::kTimeout;
 }
 
-// A header of the answer, or "" where it has none.
-std::string Header(HINTERNET request, const wchar_t* name) {
+// The value of the answer's header `name` as sent, or "" where it has none.
+std::string HeaderValue(HINTERNET request, const wchar_t* name) {
   DWORD size = 0;
   WinHttpQueryHeaders(request, WINHTTP_QUERY_CUSTOM, name, WINHTTP_NO_OUTPUT_BUFFER, &size,
                       WINHTTP_NO_HEADER_INDEX);
@@ -105,76 +128,32 @@ std::string Header(HINTERNET request, const wchar_t* name) {
   return Narrow(value);
 }
 
-// The request handle of a running request, which the client's thread
-// closes to cut the request short.
-struct Slot {
-  std::mutex mutex;
-  HINTERNET request = nullptr;
-  bool abandoned = false;
+// What the client's thread and one worker share about the worker's request:
+// whether the client still wants its answer. The client's thread raises the
+// flag (when the deadline passes, or when the client goes); the worker reads
+// it between its calls. No handle passes through it.
+struct WorkerTicket {
+  std::atomic<bool> given_up{false};
 };
 
-// False once the request has been given up on: its handle is closed then,
-// and must not be used again.
-bool Alive(Slot& slot) {
-  std::lock_guard<std::mutex> lock(slot.mutex);
-  return !slot.abandoned;
-}
+// False once the client has given the request up: its worker then makes no
+// further call, and its answer is thrown away. Any thread.
+bool StillWanted(const WorkerTicket& ticket) { return !ticket.given_up.load(); }
 
-// Closing the handle makes the call that waits on it fail. The request's
-// thread asks Alive() before and after each call that waits, and makes
-// the calls that do not wait under the slot's lock, so that it never uses
-// the handle once this has closed it (but for a call begun in the moment
-// between its question and this).
-void Abandon(Slot& slot) {
-  std::lock_guard<std::mutex> lock(slot.mutex);
-  slot.abandoned = true;
-  if (slot.request != nullptr) WinHttpCloseHandle(slot.request);
-  slot.request = nullptr;
-}
-
-// The request handle, owned through its slot.
-class SlotHandle {
- public:
-  explicit SlotHandle(Slot& slot) : slot_(slot) {}
-  ~SlotHandle() {
-    std::lock_guard<std::mutex> lock(slot_.mutex);
-    if (slot_.request != nullptr) WinHttpCloseHandle(slot_.request);
-    slot_.request = nullptr;
-  }
-  SlotHandle(const SlotHandle&) = delete;
-  SlotHandle& operator=(const SlotHandle&) = delete;
-  // False (and `h` closed) when the request was given up on already.
-  bool Set(HINTERNET h) {
-    std::lock_guard<std::mutex> lock(slot_.mutex);
-    if (slot_.abandoned) {
-      WinHttpCloseHandle(h);
-      return false;
-    }
-    slot_.request = h;
-    return true;
-  }
-
- private:
-  Slot& slot_;
+// One request's connection and request handles. A worker makes them, uses
+// them and lets them go on its own thread; the request handle is closed
+// before the connection (members go in reverse order).
+struct RequestHandles {
+  std::wstring host;  // as the URL writes it, for ResolveFailure
+  InternetHandle connection;
+  InternetHandle request;
 };
 
-// What the client and its requests' threads share: the session and the
-// queue of answers.
-struct Shared {
-  HttpSettings settings;
-  Handle session;
-  std::mutex mutex;
-  std::condition_variable ready;
-  std::deque<std::pair<unsigned long, HttpAnswer>> done;
-};
-
-HttpAnswer Fetch(const Shared& shared, const HttpRequest& request, Slot& slot) {
-  HttpAnswer a;
-  a.id = request.id;
-  auto fail = [&a](DWORD error) {
-    a.failure = FailureOf(error);
-    return a;
-  };
+// Opens the connection and the request for `request.url` on `session`, with
+// the bounds of `settings` set on it. Returns kNone, or why it could not (a
+// URL WinHTTP does not take is kMalformed). Worker thread.
+HttpFailure OpenRequest(HINTERNET session, const HttpSettings& settings,
+                        const HttpRequest& request, RequestHandles* handles) {
   std::wstring url = Widen(request.url);
   if (const size_t hash = url.find(L'#'); hash != std::wstring::npos) url.resize(hash);
   URL_COMPONENTS parts = {};
@@ -183,22 +162,20 @@ HttpAnswer Fetch(const Shared& shared, const HttpRequest& request, Slot& slot) {
   parts.dwUrlPathLength = static_cast<DWORD>(-1);
   parts.dwExtraInfoLength = static_cast<DWORD>(-1);
   if (!WinHttpCrackUrl(url.c_str(), static_cast<DWORD>(url.size()), 0, &parts)) {
-    return fail(GetLastError());
+    return FailureOf(GetLastError());
   }
-  const std::wstring host(parts.lpszHostName, parts.dwHostNameLength);
+  handles->host.assign(parts.lpszHostName, parts.dwHostNameLength);
   std::wstring path(parts.lpszUrlPath, parts.dwUrlPathLength);
   path.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
   if (path.empty()) path = L"/";
-  Handle connection(WinHttpConnect(shared.session.h, host.c_str(), parts.nPort, 0));
-  if (connection.h == nullptr) return fail(GetLastError());
-  const HINTERNET r = WinHttpOpenRequest(
-      connection.h, request.method == HttpMethod::kHead ? L"HEAD" : L"GET", path.c_str(),
-      nullptr, WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
-      parts.nScheme == INTERNET_SCHEME_HTTPS ? WINHTTP_FLAG_SECURE : 0);
-  if (r == nullptr) return fail(GetLastError());
-  SlotHandle owner(slot);
-  if (!owner.Set(r)) return fail(ERROR_WINHTTP_TIMEOUT);
-  const HttpSettings& settings = shared.settings;
+  handles->connection.Adopt(WinHttpConnect(session, handles->host.c_str(), parts.nPort, 0));
+  if (handles->connection.get() == nullptr) return FailureOf(GetLastError());
+  handles->request.Adopt(WinHttpOpenRequest(
+      handles->connection.get(), request.method == HttpMethod::kHead ? L"HEAD" : L"GET",
+      path.c_str(), nullptr, WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
+      parts.nScheme == INTERNET_SCHEME_HTTPS ? WINHTTP_FLAG_SECURE : 0));
+  const HINTERNET r = handles->request.get();
+  if (r == nullptr) return FailureOf(GetLastError());
   const int connect = static_cast<int>(settings.connect_timeout_ms);
   DWORD whole = static_cast<DWORD>(settings.timeout_ms);
   WinHttpSetTimeouts(r, connect, connect, static_cast<int>(whole), static_cast<int>(whole));
@@ -209,65 +186,143 @@ HttpAnswer Fetch(const Shared& shared, const HttpRequest& request, Slot& slot) {
   DWORD most_header = static_cast<DWORD>(settings.max_header);
   WinHttpSetOption(r, WINHTTP_OPTION_MAX_RESPONSE_HEADER_SIZE, &most_header,
                    sizeof most_header);
-  if (!WinHttpSendRequest(r, WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0,
-                          0, 0) ||
-      !Alive(slot) || !WinHttpReceiveResponse(r, nullptr)) {
-    const DWORD error = Alive(slot) ? GetLastError() : ERROR_WINHTTP_TIMEOUT;
-    if (error == ERROR_WINHTTP_NAME_NOT_RESOLVED) {
-      a.failure = Unresolved(host);
-      return a;
-    }
-    return fail(error);
-  }
-  {
-    std::lock_guard<std::mutex> lock(slot.mutex);
-    if (slot.abandoned) return fail(ERROR_WINHTTP_TIMEOUT);
-    DWORD status = 0;
-    DWORD size = sizeof status;
-    if (!WinHttpQueryHeaders(r, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
-                             WINHTTP_HEADER_NAME_BY_INDEX, &status, &size,
-                             WINHTTP_NO_HEADER_INDEX) ||
-        status < 100 || status > 999) {
-      a.failure = HttpFailure::kMalformed;
-      return a;
-    }
-    a.status = static_cast<int>(status);
-    a.location = Header(r, L"Location");
-    a.retry_after = Header(r, L"Retry-After");
-  }
-  if (request.method == HttpMethod::kGet) {
-    // Read up to the bound, then drop the rest with the connection. A body
-    // cut short leaves the answer as it stands: its status came whole.
-    char block[16 * 1024];
-    size_t total = 0;
-    while (total < settings.max_body && Alive(slot)) {
-      DWORD n = 0;
-      if (!WinHttpReadData(r, block, sizeof block, &n) || n == 0) break;
-      total += n;
-    }
-  }
-  return a;
+  return HttpFailure::kNone;
 }
 
+// Sends the opened request and waits for the answer's headers. Returns
+// kNone, or why no answer came; kTimeout for a request given up meanwhile.
+// Worker thread.
+HttpFailure SendRequest(const RequestHandles& handles, const WorkerTicket& ticket) {
+  const HINTERNET r = handles.request.get();
+  DWORD error = 0;
+  if (!WinHttpSendRequest(r, WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0,
+                          0)) {
+    error = GetLastError();
+  } else if (!StillWanted(ticket)) {
+    return HttpFailure::kTimeout;
+  } else if (!WinHttpReceiveResponse(r, nullptr)) {
+    error = GetLastError();
+  } else {
+    return HttpFailure::kNone;
+  }
+  if (!StillWanted(ticket)) return HttpFailure::kTimeout;
+  if (error == ERROR_WINHTTP_NAME_NOT_RESOLVED) return ResolveFailure(handles.host);
+  return FailureOf(error);
+}
+
+// Puts the answer's status, Location and Retry-After into `*answer`.
+// Returns kNone, or kMalformed for a status that is not one. Worker thread.
+HttpFailure ReadStatus(HINTERNET request, HttpAnswer* answer) {
+  DWORD status = 0;
+  DWORD size = sizeof status;
+  if (!WinHttpQueryHeaders(request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                           WINHTTP_HEADER_NAME_BY_INDEX, &status, &size,
+                           WINHTTP_NO_HEADER_INDEX) ||
+      status < 100 || status > 999) {
+    return HttpFailure::kMalformed;
+  }
+  answer->status = static_cast<int>(status);
+  answer->location = HeaderValue(request, L"Location");
+  answer->retry_after = HeaderValue(request, L"Retry-After");
+  return HttpFailure::kNone;
+}
+
+// Reads and drops the body up to `max_body` bytes, or until the request is
+// given up; the rest goes with the connection. A body cut short leaves the
+// answer as it stands: its status came whole. Worker thread.
+void DrainBody(HINTERNET request, size_t max_body, const WorkerTicket& ticket) {
+  char block[16 * 1024];
+  size_t total = 0;
+  while (total < max_body && StillWanted(ticket)) {
+    DWORD n = 0;
+    if (!WinHttpReadData(request, block, sizeof block, &n) || n == 0) break;
+    total += n;
+  }
+}
+
+// Fetches `request` over `session` and returns its answer. Every handle it
+// opens is closed again before it returns, on this thread. Worker thread.
+HttpAnswer Fetch(HINTERNET session, const HttpSettings& settings, const HttpRequest& request,
+                 const WorkerTicket& ticket) {
+  HttpAnswer answer;
+  answer.id = request.id;
+  RequestHandles handles;
+  answer.failure = OpenRequest(session, settings, request, &handles);
+  if (answer.failure != HttpFailure::kNone) return answer;
+  if (!StillWanted(ticket)) {
+    answer.failure = HttpFailure::kTimeout;
+    return answer;
+  }
+  answer.failure = SendRequest(handles, ticket);
+  if (answer.failure != HttpFailure::kNone) return answer;
+  answer.failure = ReadStatus(handles.request.get(), &answer);
+  if (answer.failure == HttpFailure::kNone && request.method == HttpMethod::kGet) {
+    DrainBody(handles.request.get(), settings.max_body, ticket);
+  }
+  return answer;
+}
+
+// What the client and its workers share, kept alive by whichever of them
+// holds it last (each holds a shared_ptr). `settings` and `session` are set
+// before the first worker starts and never change after. The session handle
+// belongs to the client's thread, which opens and closes it; workers only
+// open connections on it. `mutex` guards the rest.
+struct ClientState {
+  HttpSettings settings;
+  HINTERNET session = nullptr;
+  std::mutex mutex;
+  std::condition_variable posted;  // a worker has posted its answer
+  // Answers posted by workers, with the client's key of their request.
+  std::deque<std::pair<unsigned long, HttpAnswer>> finished;
+  int live_workers = 0;  // counted up by the client, down by each worker
+  // The client is gone while workers still ran: the last of them to end
+  // calls WSACleanup.
+  bool client_gone = false;
+};
+
+// A worker thread's body: fetches `request`, posts its answer under `key`
+// and ends. The last worker out after the client has gone ends Windows
+// Sockets, which the client started.
+void RunWorker(std::shared_ptr<ClientState> state, HttpRequest request, unsigned long key,
+               std::shared_ptr<WorkerTicket> ticket) {
+  HttpAnswer answer;
+  answer.id = request.id;
+  try {
+    answer = Fetch(state->session, state->settings, request, *ticket);
+  } catch (const std::bad_alloc&) {
+    answer.failure = HttpFailure::kMalformed;
+  }
+  bool last_out = false;
+  {
+    std::lock_guard<std::mutex> lock(state->mutex);
+    state->finished.emplace_back(key, std::move(answer));
+    last_out = --state->live_workers == 0 && state->client_gone;
+    state->posted.notify_all();
+  }
+  if (last_out) WSACleanup();
+}
+
+// The client. Start, Wait, NowMs and the destructor are called on one
+// thread, the client's; each request runs on a worker thread (RunWorker).
 class WinHttpClient : public HttpClient {
  public:
+  // Starts Windows Sockets (for ResolveFailure) and opens the session.
+  // Throws std::runtime_error when either cannot be set up.
   explicit WinHttpClient(const HttpSettings& settings)
-      : shared_(std::make_shared<Shared>()) {
+      : state_(std::make_shared<ClientState>()) {
     if (!settings.ca_file.empty()) {
       throw std::runtime_error(
           "a certificate file cannot be given on Windows: the system's "
           "certificates are used");
     }
-    shared_->settings = settings;
-    // The resolver is asked again where WinHTTP cannot resolve a name.
+    state_->settings = settings;
     WSADATA wsa;
     if (WSAStartup(MAKEWORD(2, 2), &wsa) != 0) {
       throw std::runtime_error("cannot set up Windows Sockets");
     }
     const std::wstring agent = Widen(settings.user_agent);
-    HINTERNET& session = shared_->session.h;
-    session = WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY,
-                          WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
+    HINTERNET session = WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY,
+                                    WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
     if (session == nullptr) {  // before Windows 8.1
       session = WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
                             WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
@@ -280,49 +335,85 @@ class WinHttpClient : public HttpClient {
     const int connect = static_cast<int>(settings.connect_timeout_ms);
     const int whole = static_cast<int>(settings.timeout_ms);
     WinHttpSetTimeouts(session, connect, connect, whole, whole);
+    state_->session = session;
   }
 
+  // Gives up every request still running and waits for their workers until
+  // the last of their deadlines; a worker that has not ended by then (or
+  // that had been given up already and has not ended) is detached. With no
+  // worker left, closes the session and ends Windows Sockets; otherwise the
+  // session stays open, since WinHTTP forbids closing a handle while a call
+  // under it runs, and the last worker out ends Windows Sockets.
   ~WinHttpClient() override {
-    // A request still running is cut short; one given up on already may
-    // never end, and is left to itself.
+    long long until = NowMs();
     for (auto& [key, r] : running_) {
-      Abandon(*r.slot);
-      if (r.given_up) {
-        r.thread.detach();
+      r.ticket->given_up = true;
+      if (!r.given_up) until = std::max(until, r.deadline);
+    }
+    std::unique_lock<std::mutex> lock(state_->mutex);
+    state_->posted.wait_for(lock, std::chrono::milliseconds(until - NowMs()), [this] {
+      return std::all_of(running_.begin(), running_.end(), [this](const auto& entry) {
+        return entry.second.given_up || !entry.second.worker.joinable() ||
+               HasPosted(entry.first);
+      });
+    });
+    for (auto& [key, r] : running_) {
+      if (!r.worker.joinable()) continue;
+      if (HasPosted(key)) {
+        r.worker.join();  // ends at once: it has posted, under the lock
       } else {
-        r.thread.join();
+        r.worker.detach();
       }
     }
-    WSACleanup();
+    state_->client_gone = true;
+    const bool no_worker_left = state_->live_workers == 0;
+    lock.unlock();
+    if (no_worker_left) {
+      WinHttpCloseHandle(state_->session);
+      WSACleanup();
+    }
   }
 
+  // Starts a worker for `request`. Where no thread can be made, the request
+  // is answered kUnreachable by the next Wait().
   void Start(const HttpRequest& request) override {
     const unsigned long key = next_key_++;
-    Running& r = running_[key];
-    r.slot = std::make_shared<Slot>();
+    std::shared_ptr<WorkerTicket> ticket = std::make_shared<WorkerTicket>();
+    RunningRequest& r = running_[key];
+    r.ticket = std::move(ticket);
     r.id = request.id;
     // WinHTTP's own timeouts end a request first; this catches what they
     // miss (wine's, for headers that never end).
-    r.deadline = NowMs() + shared_->settings.timeout_ms + 2000;
-    r.thread = std::thread([shared = shared_, request, key, slot = r.slot] {
-      HttpAnswer answer = Fetch(*shared, request, *slot);
-      std::lock_guard<std::mutex> lock(shared->mutex);
-      shared->done.push_back({key, std::move(answer)});
-      shared->ready.notify_one();
-    });
+    r.deadline = NowMs() + state_->settings.timeout_ms + 2000;
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    ++state_->live_workers;
+    try {
+      r.worker = std::thread(RunWorker, state_, request, key, r.ticket);
+    } catch (const std::system_error&) {
+      --state_->live_workers;
+      HttpAnswer answer;
+      answer.id = request.id;
+      answer.failure = HttpFailure::kUnreachable;
+      state_->finished.emplace_back(key, std::move(answer));
+    } catch (...) {
+      --state_->live_workers;
+      running_.erase(key);
+      throw;
+    }
   }
 
   void Wait(long max_wait_ms, std::vector<HttpAnswer>* answers) override {
-    std::deque<std::pair<unsigned long, HttpAnswer>> done;
+    std::deque<std::pair<unsigned long, HttpAnswer>> finished;
     {
-      std::unique_lock<std::mutex> lock(shared_->mutex);
-      shared_->ready.wait_for(lock, std::chrono::milliseconds(max_wait_ms),
-                              [this] { return !shared_->done.empty(); });
-      done.swap(shared_->done);
+      std::unique_lock<std::mutex> lock(state_->mutex);
+      state_->posted.wait_for(lock, std::chrono::milliseconds(max_wait_ms),
+                              [this] { return !state_->finished.empty(); });
+      finished.swap(state_->finished);
     }
-    for (auto& [key, answer] : done) {
+    for (auto& [key, answer] : finished) {
       const auto it = running_.find(key);
-      it->second.thread.join();
+      if (it == running_.end()) continue;
+      if (it->second.worker.joinable()) it->second.worker.join();
       // A request given up on has had its answer already.
       if (!it->second.given_up) answers->push_back(std::move(answer));
       running_.erase(it);
@@ -331,7 +422,7 @@ class WinHttpClient : public HttpClient {
     for (auto& [key, r] : running_) {
       if (r.given_up || now < r.deadline) continue;
       r.given_up = true;
-      Abandon(*r.slot);
+      r.ticket->given_up = true;
       HttpAnswer timeout;
       timeout.id = r.id;
       timeout.failure = HttpFailure::kTimeout;
@@ -346,16 +437,25 @@ class WinHttpClient : public HttpClient {
   }
 
  private:
-  struct Running {
-    std::thread thread;
-    std::shared_ptr<Slot> slot;
+  // A request started and not yet collected by Wait(), as the client's
+  // thread sees it. The client's thread owns `worker` (joins or detaches it).
+  struct RunningRequest {
+    std::thread worker;  // not joinable when no thread could be made
+    std::shared_ptr<WorkerTicket> ticket;
     size_t id = 0;
     long long deadline = 0;
-    bool given_up = false;
+    bool given_up = false;  // answered kTimeout by the client already
   };
 
-  std::shared_ptr<Shared> shared_;
-  std::map<unsigned long, Running> running_;  // touched by Start/Wait only
+  // Whether the worker of `key` has posted its answer. Caller holds the
+  // state's mutex.
+  bool HasPosted(unsigned long key) const {
+    return std::any_of(state_->finished.begin(), state_->finished.end(),
+                       [key](const auto& posted) { return posted.first == key; });
+  }
+
+  std::shared_ptr<ClientState> state_;
+  std::map<unsigned long, RunningRequest> running_;  // by key; client's thread only
   unsigned long next_key_ = 0;
 };
 

@@ -4,6 +4,8 @@
 #ifndef PINDREL_PLATFORM_APPEND_FILE_H_
 #define PINDREL_PLATFORM_APPEND_FILE_H_
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -11,11 +13,12 @@ namespace favorites {
 
 enum class ReadStatus { kRead, kMissing, kFailed };
 
-// Reads the file at `path` whole into `*bytes`. kMissing when there is no
-// such file (`*bytes` empty then), kFailed when it cannot be read; both
+// Reads the file at `path` whole into `*bytes`, or its first `limit` bytes
+// when it is longer (a device that never ends, say). kMissing when there is
+// no such file (`*bytes` empty then), kFailed when it cannot be read; both
 // with the system's reason in `*reason`.
 ReadStatus ReadWholeFile(const std::string& path, std::string* bytes,
-                         std::string* reason);
+                         std::string* reason, size_t limit = SIZE_MAX);
 
 // A file open for appending; the destructor closes it.
 class AppendFile {

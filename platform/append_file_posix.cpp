@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -20,7 +21,7 @@ int Fd(void* handle) {
 }  // namespace
 
 ReadStatus ReadWholeFile(const std::string& path, std::string* bytes,
-                         std::string* reason) {
+                         std::string* reason, size_t limit) {
   bytes->clear();
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
@@ -29,8 +30,8 @@ ReadStatus ReadWholeFile(const std::string& path, std::string* bytes,
     return ReadStatus::kFailed;
   }
   char block[64 * 1024];
-  for (;;) {
-    const ssize_t n = read(fd, block, sizeof block);
+  while (bytes->size() < limit) {
+    const ssize_t n = read(fd, block, std::min(sizeof block, limit - bytes->size()));
     if (n > 0) {
       bytes->append(block, static_cast<size_t>(n));
     } else if (n == 0) {

@@ -12,7 +12,7 @@
 namespace favorites {
 
 ReadStatus ReadWholeFile(const std::string& path, std::string* bytes,
-                         std::string* reason) {
+                         std::string* reason, size_t limit) {
   bytes->clear();
   HANDLE h = CreateFileW(Win32Path(path).c_str(), GENERIC_READ,
                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -24,9 +24,10 @@ ReadStatus ReadWholeFile(const std::string& path, std::string* bytes,
     return ReadStatus::kFailed;
   }
   char block[64 * 1024];
-  for (;;) {
+  while (bytes->size() < limit) {
     DWORD n = 0;
-    if (!ReadFile(h, block, sizeof block, &n, nullptr)) {
+    const DWORD want = static_cast<DWORD>(std::min(sizeof block, limit - bytes->size()));
+    if (!ReadFile(h, block, want, &n, nullptr)) {
       *reason = SystemMessage(GetLastError());
       CloseHandle(h);
       return ReadStatus::kFailed;

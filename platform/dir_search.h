@@ -53,8 +53,9 @@ struct FolderIdHash {
   }
 };
 
-// One open search. The destructor closes it, so a search is closed exactly
-// once, whether it ran to its end or an exception cut it short.
+// One open search, owned by whoever asked for it. The destructor closes it,
+// so a search is closed exactly once, whether it ran to its end or an
+// exception cut it short.
 class DirSearch {
  public:
   virtual ~DirSearch() = default;
@@ -74,7 +75,9 @@ class DirSearch {
 };
 
 // The file system as a walk reads it; the walk's Disk (disk.h) builds on it.
-// It keeps no state of a walk: one FileSystem serves any number of walks.
+// It keeps no state of a walk: one FileSystem serves any number of walks,
+// one after the other. Not thread-safe: one thread uses it at a time (the
+// machine's own remembers the last unreadable path it told of).
 class FileSystem {
  public:
   virtual ~FileSystem() = default;

@@ -13,6 +13,8 @@
 
 namespace favorites {
 
+// Not thread-safe. Owns the OutputFile it opens: the destructor releases a
+// file that was not closed.
 class TextFile {
  public:
   static constexpr size_t kBufferSize = 128;

@@ -1,14 +1,25 @@
 // The link check on POSIX systems: the proxy settings of the environment,
-// a resolver that gives no answer, and the HTTP module that pindrel-cli
-// loads only to check links.
+// resolvers that give no answer, in networks of the tests' own, and the
+// HTTP module that pindrel-cli loads only to check links.
 
+#include <arpa/inet.h>
+#include <net/if.h>
+#include <netinet/in.h>
 #include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <map>
+#include <memory>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli_testing.h"
@@ -18,6 +29,7 @@
 
 namespace {
 
+using pindrel_testing::ReadFile;
 using pindrel_testing::TempDir;
 using pindrel_testing::TestHttpServer;
 using pindrel_testing::WriteFile;
@@ -155,6 +167,149 @@ TEST_F(HttpModule, IsFoundBesideTheProgramAndWhereInstalled) {
     EXPECT_EQ(check.exit_code, 0) << check.err;
     EXPECT_EQ(check.out, "gone\t410\t" + server.Url("/status/410") + "\t-\ta.url\n");
   }
+}
+
+// A resolver of the test's own on 127.0.0.1:53 (UDP), for a network of the
+// test's own: "here.test" is 127.0.0.1 (with no IPv6 address);
+// "silent.test" gets no answer; "flaky.test" fails (SERVFAIL) for the
+// first socket that asks about it, and gets no answer from then on; every
+// other name does not exist. It answers on a thread of its own until the
+// process ends. False when it cannot listen.
+bool StartFakeResolver() {
+  const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_port = htons(53);
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0) return false;
+  std::thread([fd] {
+    unsigned short flaky_port = 0;
+    for (;;) {
+      unsigned char q[512];
+      sockaddr_in from{};
+      socklen_t from_size = sizeof from;
+      const ssize_t n = recvfrom(fd, q, sizeof q, 0, reinterpret_cast<sockaddr*>(&from), &from_size);
+      if (n < 12) continue;
+      std::string name;
+      size_t i = 12;
+      while (i < static_cast<size_t>(n) && q[i] != 0 && i + 1 + q[i] <= static_cast<size_t>(n)) {
+        if (!name.empty()) name += '.';
+        name.append(reinterpret_cast<const char*>(q) + i + 1, q[i]);
+        i += 1 + q[i];
+      }
+      if (i + 5 > static_cast<size_t>(n)) continue;
+      const int type = q[i + 1] << 8 | q[i + 2];
+      std::string reply(reinterpret_cast<const char*>(q), i + 5);  // header and question
+      int rcode = 3;  // no such name
+      if (name == "silent.test") continue;
+      if (name == "flaky.test") {
+        if (flaky_port == 0) flaky_port = from.sin_port;
+        if (from.sin_port != flaky_port) continue;
+        rcode = 2;
+      }
+      if (name == "here.test") {
+        rcode = 0;
+        if (type == 1) {
+          reply[7] = 1;  // one answer: 127.0.0.1
+          reply += std::string("\xc0\x0c\x00\x01\x00\x01\x00\x00\x00\x3c\x00\x04\x7f\x00\x00\x01", 16);
+        }
+      }
+      reply[2] = static_cast<char>(0x84 | (q[2] & 0x01));  // an answer, authoritative
+      reply[3] = static_cast<char>(0x80 | rcode);
+      reply[8] = reply[9] = reply[10] = reply[11] = 0;
+      sendto(fd, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from), from_size);
+    }
+  }).detach();
+  return true;
+}
+
+// Makes this process's network and mounts its own (root only): loopback up,
+// and the resolver at 127.0.0.1, which gives up after 4 seconds. The
+// files named in /etc come from `folder`. False when it cannot.
+bool EnterNetworkWithOwnResolver(const TempDir& folder) {
+  if (unshare(CLONE_NEWNET | CLONE_NEWNS) != 0 ||
+      mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+    return false;
+  }
+  WriteFile(folder / "resolv.conf", "nameserver 127.0.0.1\noptions timeout:4 attempts:1\n");
+  WriteFile(folder / "nsswitch.conf", "hosts: files dns\n");
+  if (mount((folder / "resolv.conf").c_str(), "/etc/resolv.conf", nullptr, MS_BIND, nullptr) != 0 ||
+      mount((folder / "nsswitch.conf").c_str(), "/etc/nsswitch.conf", nullptr, MS_BIND,
+            nullptr) != 0) {
+    return false;
+  }
+  const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+  ifreq lo{};
+  std::snprintf(lo.ifr_name, sizeof lo.ifr_name, "lo");
+  const bool up = fd >= 0 && ioctl(fd, SIOCGIFFLAGS, &lo) == 0 &&
+                  (lo.ifr_flags |= IFF_UP, ioctl(fd, SIOCSIFFLAGS, &lo) == 0);
+  if (fd >= 0) close(fd);
+  return up;
+}
+
+// A resolver that is slow for one name holds up no transfer to another:
+// while libcurl waits on "silent.test" past its connection time limit, and
+// while the client asks again about "flaky.test" (whose first asking
+// failed), an answer from "here.test" that the server sends after 1.5
+// seconds comes out of Wait() in time, not once the resolver gives up
+// after 4 seconds. The names get their own words meanwhile: timeouts for
+// the two whose resolver does not answer, no-host for one that does not
+// exist. (Root only, for the network namespace.)
+TEST(HttpClient, AResolverThatStallsForOneHostHoldsUpNoOther) {
+  if (geteuid() != 0) GTEST_SKIP() << "a network namespace needs root";
+  TempDir dir;
+  const std::string report = dir / "report";
+  const int status = pindrel_testing::RunChild(
+      [&dir, &report] {
+        if (!EnterNetworkWithOwnResolver(dir)) return 3;
+        if (!StartFakeResolver()) return 4;
+        TestHttpServer server(1, 1500, false);
+        if (!server.missing().empty()) return 5;
+        const std::string port = server.Url("").substr(server.Url("").rfind(':'));
+        favorites::HttpSettings settings;
+        settings.timeout_ms = 8000;
+        settings.connect_timeout_ms = 500;
+        std::unique_ptr<favorites::HttpClient> client = favorites::MakeHttpClient(settings);
+        const std::vector<std::string> hosts = {"here.test", "silent.test", "flaky.test",
+                                                "gone.test"};
+        const long long start = client->NowMs();
+        for (size_t i = 0; i < hosts.size(); ++i) {
+          favorites::HttpRequest request;
+          request.id = i;
+          request.url = "http://" + hosts[i] + port + "/page";
+          client->Start(request);
+        }
+        std::ostringstream out;
+        std::vector<favorites::HttpAnswer> answers;
+        while (answers.size() < hosts.size() && client->NowMs() < start + 15000) {
+          const size_t had = answers.size();
+          client->Wait(100, &answers);
+          for (size_t i = had; i < answers.size(); ++i) {
+            out << hosts[answers[i].id] << ' ' << static_cast<int>(answers[i].failure) << ' '
+                << answers[i].status << ' ' << client->NowMs() - start << '\n';
+          }
+        }
+        WriteFile(report, out.str());
+        return 0;
+      },
+      {});
+  ASSERT_EQ(status, 0) << "3: no network of its own, 4: no resolver, 5: no server";
+  // host -> failure, status, milliseconds
+  std::map<std::string, std::vector<long long>> got;
+  const std::string lines = ReadFile(report);
+  std::istringstream in(lines);
+  std::string host;
+  for (long long failure, status_code, ms; in >> host >> failure >> status_code >> ms;) {
+    got[host] = {failure, status_code, ms};
+  }
+  using F = favorites::HttpFailure;
+  ASSERT_EQ(got.size(), 4u) << lines;
+  EXPECT_EQ(got["here.test"][0], static_cast<int>(F::kNone));
+  EXPECT_EQ(got["here.test"][1], 200);
+  EXPECT_LT(got["here.test"][2], 3000) << "held up by the resolver:\n" << lines;
+  EXPECT_EQ(got["silent.test"][0], static_cast<int>(F::kTimeout));
+  EXPECT_EQ(got["flaky.test"][0], static_cast<int>(F::kTimeout));
+  EXPECT_EQ(got["gone.test"][0], static_cast<int>(F::kNoHost));
 }
 
 }  // namespace

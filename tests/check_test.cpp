@@ -5,14 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <map>
+#include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "check_results.h"
 #include "cli_testing.h"
+#include "http_client.h"
 #include "http_server.h"
 #include "testing.h"
 
@@ -145,10 +149,15 @@ TEST_F(Check, EachScriptedBehaviourGetsItsClass) {
   EXPECT_EQ(stats.Count("GET /page"), 0);
   EXPECT_EQ(stats.Count("HEAD /head/405"), 1);
   EXPECT_EQ(stats.Count("GET /head/405"), 1);
-  EXPECT_EQ(stats.Count("HEAD /status/404"), 1) << "no retry for what is final";
-  EXPECT_EQ(stats.Count("HEAD /status/500"), 2) << "one retry";
-  EXPECT_EQ(stats.Count("HEAD /once/429/b"), 2);
-  EXPECT_EQ(stats.Count("HEAD /stall"), 2);
+  // A failing HEAD is asked again with GET before it counts; then GET alone
+  // is retried where that is right.
+  EXPECT_EQ(stats.Count("HEAD /status/404"), 1);
+  EXPECT_EQ(stats.Count("GET /status/404"), 1) << "no retry for what is final";
+  EXPECT_EQ(stats.Count("HEAD /status/500"), 1);
+  EXPECT_EQ(stats.Count("GET /status/500"), 2) << "one retry";
+  EXPECT_EQ(stats.Count("HEAD /once/429/b") + stats.Count("GET /once/429/b"), 2);
+  EXPECT_EQ(stats.Count("HEAD /stall"), 1);
+  EXPECT_EQ(stats.Count("GET /stall"), 1) << "a HEAD left unanswered, asked once with GET";
   EXPECT_EQ(stats.Count("HEAD /chain/0"), 1) << "the eleventh redirect is not followed";
   EXPECT_LE(stats.endless_bytes, 8 << 20) << "the endless body was not read to its end";
   EXPECT_LE(stats.most_running.at("127.0.0.1"), 2) << "two at a time on one host";
@@ -221,6 +230,88 @@ TEST_F(Check, ResumeFetchesOnlyWhatTheResultsFileLacks) {
   EXPECT_EQ(server_.Stats().Total(), 20);
 }
 
+// A result that says "ask later" or a passing fault is asked again on the
+// next run, and so is one a wrong clock dated ahead; settled ones are not.
+TEST_F(Check, ResumeReusesOnlySettledAnswers) {
+  const std::vector<std::string> kPaths = {"/page/settled", "/page/timeout", "/page/error",
+                                           "/page/later", "/page/ahead"};
+  for (const std::string& path : kPaths) AddShortcut(dir_, path.substr(6) + ".url", server_.Url(path));
+  const long long now = std::chrono::duration_cast<std::chrono::seconds>(
+                            std::chrono::system_clock::now().time_since_epoch())
+                            .count();
+  using favorites::LinkClass;
+  const std::string results = dir_ / "results";
+  WriteFile(results,
+            std::string(favorites::kResultsHeader) +
+                favorites::FormatResultLine(server_.Url(kPaths[0]), {LinkClass::kGone, 404, ""}, now) +
+                favorites::FormatResultLine(server_.Url(kPaths[1]), {LinkClass::kTimeout, 0, ""}, now) +
+                favorites::FormatResultLine(server_.Url(kPaths[2]), {LinkClass::kError, 500, ""}, now) +
+                favorites::FormatResultLine(server_.Url(kPaths[3]), {LinkClass::kRefused, 429, ""}, now) +
+                favorites::FormatResultLine(server_.Url(kPaths[4]), {LinkClass::kGone, 404, ""},
+                                            now + 86400));
+  const Result r = RunCli({"check", "--results", results, dir_ / "fav"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const auto lines = Lines(r.out);
+  EXPECT_EQ(lines.at("settled.url")[0], "gone") << "taken from the file";
+  for (const char* asked : {"timeout.url", "error.url", "later.url", "ahead.url"}) {
+    EXPECT_EQ(lines.at(asked)[0], "ok") << asked;
+  }
+  EXPECT_EQ(server_.Stats().Total(), 4);
+}
+
+// The results file is the check's alone: another file is never appended to
+// or written over, and a check of no web link still leaves the file that
+// generate and export then read.
+// A certificate file that cannot serve is the user's fault, not every https
+// link's: nothing is fetched or recorded.
+TEST_F(Check, ACertificateFileThatCannotServeStopsTheCheck) {
+  AddShortcut(dir_, "a.url", server_.Url("/page"));
+  WriteFile(dir_ / "empty.pem", "not a certificate\n");
+  for (const std::string& pem : {dir_ / "missing.pem", dir_ / "empty.pem"}) {
+    const Result r =
+        RunCli({"check", "--ca-file=" + pem, "--results=" + dir_ / "r", dir_ / "fav"});
+    EXPECT_EQ(r.exit_code, 1) << pem;
+    EXPECT_NE(r.err.find("cannot use the certificates of '" + pem + "': "), std::string::npos)
+        << r.err;
+    EXPECT_FALSE(pindrel_testing::Exists(dir_ / "r")) << pem;
+  }
+  EXPECT_EQ(server_.Stats().Total(), 0);
+}
+
+TEST_F(Check, TheResultsFileIsNeverAnotherFile) {
+  AddShortcut(dir_, "a.url", server_.Url("/status/404"));
+  const std::string notes = dir_ / "notes.md";
+  WriteFile(notes, "# Notes\n");
+  Result r = RunCli({"check", "--results=" + notes, dir_ / "fav"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("is not a results file"), std::string::npos) << r.err;
+  EXPECT_EQ(ReadFile(notes), "# Notes\n");
+  EXPECT_EQ(server_.Stats().Total(), 0) << "refused before any request";
+
+  const std::string results = dir_ / "results";
+  r = RunCli({"check", "--fail-on-dead", "--results=" + results, dir_ / "fav"});
+  EXPECT_EQ(r.exit_code, 3) << r.err;
+  const std::string kept = ReadFile(results);
+  for (const char* command : {"generate", "export"}) {
+    r = RunCli({command, "--results=" + results, "--dead=drop", dir_ / "fav", results});
+    EXPECT_EQ(r.exit_code, 2) << command;
+    EXPECT_NE(r.err.find("is the results file"), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(ReadFile(results), kept);
+  r = RunCli({"check", "--fail-on-dead", "--dead-classes=refused", "--results=" + results,
+              dir_ / "fav"});
+  EXPECT_EQ(r.exit_code, 0) << "no dead link of the classes asked for";
+
+  TempDir plain;
+  WriteFile(plain / "fav/mail.url", "[InternetShortcut]\r\nURL=mailto:a@b.test\r\n");
+  r = RunCli({"check", "--results=" + plain / "r", plain / "fav"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.err.find("no web link to check"), std::string::npos) << r.err;
+  EXPECT_EQ(ReadFile(plain / "r"), std::string(favorites::kResultsHeader));
+  r = RunCli({"generate", "--results=" + plain / "r", "--dead=mark", plain / "fav", "-"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+}
+
 // Several backups are checked as one merged tree: a URL in both is fetched
 // once and listed once in their shared folder, each path below its own root.
 TEST_F(Check, SeveralFoldersAreCheckedAsOneTree) {
@@ -232,9 +323,17 @@ TEST_F(Check, SeveralFoldersAreCheckedAsOneTree) {
   ASSERT_EQ(r.exit_code, 0) << r.err;
   const auto lines = Lines(r.out);
   ASSERT_EQ(lines.size(), 2u) << r.out;
-  EXPECT_EQ(lines.at("News/a.url")[0], "ok");
-  EXPECT_EQ(lines.at("Gone.url")[0], "gone");
-  EXPECT_EQ(server_.Stats().Total(), 2);
+  // Each path says which folder it came from: the DIR as given, then below.
+  auto shown = [&](const std::string& path) {
+    std::string s = dir_ / path;
+    std::replace(s.begin(), s.end(), '\\', '/');
+    return s;
+  };
+  ASSERT_EQ(lines.count(shown("old/News/a.url")), 1u) << r.out;
+  EXPECT_EQ(lines.at(shown("old/News/a.url"))[0], "ok");
+  EXPECT_EQ(lines.at(shown("new/Gone.url"))[0], "gone");
+  // The page once, and the 404 confirmed with GET.
+  EXPECT_EQ(server_.Stats().Total(), 3);
 }
 
 // The page and the bookmarks file with each --dead mode; keep, the default,
@@ -319,6 +418,81 @@ TEST_F(Check, GenerateAndExportRescueDeadLinks) {
   EXPECT_EQ(r.out.find("Nohost"), std::string::npos) << r.out;
 }
 
+// The system's client given requests that it must give up while they run,
+// again and again: a client that goes with requests in flight, and requests
+// past their deadline. Nothing crashes or hangs, each answer names a request
+// that was started and comes once, no socket outlives its client, and a
+// client made afterwards still works. The requests that stall go to the server's third address, which
+// the other tests do not count.
+TEST(HttpClientInFlight, RequestsGivenUpWhileRunningLeaveTheClientSound) {
+  TestHttpServer server(3, 0, false);
+  if (!server.missing().empty()) GTEST_SKIP() << server.missing();
+  favorites::HttpSettings settings;
+  settings.timeout_ms = 200;
+  settings.connect_timeout_ms = 200;
+  settings.user_agent = "pindrel-test";
+  std::vector<std::string> urls = {server.Url("/page", 3), server.Url("/status/404", 3),
+                                   server.Url("/reset", 3), server.Url("/garbage", 3),
+                                   server.ClosedUrl()};
+  for (int i = 0; i < 4; ++i) urls.push_back(server.Url("/stall", 3));
+  auto start_all = [&urls](favorites::HttpClient& client) {
+    for (size_t i = 0; i < urls.size(); ++i) {
+      favorites::HttpRequest request;
+      request.id = i;
+      request.method = i % 2 == 0 ? favorites::HttpMethod::kGet : favorites::HttpMethod::kHead;
+      request.url = urls[i];
+      client.Start(request);
+    }
+  };
+  // Gone with requests in flight, after waits of 0 to 90 ms. Every socket
+  // of a client goes with it (counted after the first round, which sets up
+  // what the system's library keeps for good; wine counts none).
+  int open_fds = 0;
+  for (int round = 0; round < 24; ++round) {
+    if (round == 1) open_fds = pindrel_testing::OpenFdCount();
+    std::unique_ptr<favorites::HttpClient> client = favorites::MakeHttpClient(settings);
+    start_all(*client);
+    std::vector<favorites::HttpAnswer> answers;
+    client->Wait(round % 4 * 30, &answers);
+    std::set<size_t> ids;
+    for (const favorites::HttpAnswer& a : answers) {
+      EXPECT_LT(a.id, urls.size()) << "round " << round;
+      EXPECT_TRUE(ids.insert(a.id).second) << "answered twice: " << a.id;
+    }
+  }
+  EXPECT_EQ(pindrel_testing::OpenFdCount(), open_fds) << "a socket outlived its client";
+  // Past their deadline: every request gets its answer, the endless headers
+  // (which wine's client reads without a bound) by the client's deadline;
+  // then the client goes while what it gave up may still run.
+  urls.push_back(server.Url("/headers", 3));
+  {
+    std::unique_ptr<favorites::HttpClient> client = favorites::MakeHttpClient(settings);
+    start_all(*client);
+    std::vector<favorites::HttpAnswer> answers;
+    const long long until = client->NowMs() + 20000;
+    while (answers.size() < urls.size() && client->NowMs() < until) client->Wait(100, &answers);
+    ASSERT_EQ(answers.size(), urls.size());
+    std::set<size_t> ids;
+    for (const favorites::HttpAnswer& a : answers) ids.insert(a.id);
+    EXPECT_EQ(ids.size(), urls.size());
+    for (const favorites::HttpAnswer& a : answers) {
+      if (urls[a.id] == server.Url("/stall", 3)) {
+        EXPECT_EQ(a.failure, favorites::HttpFailure::kTimeout);
+      }
+    }
+  }
+  settings.timeout_ms = 5000;
+  std::unique_ptr<favorites::HttpClient> client = favorites::MakeHttpClient(settings);
+  favorites::HttpRequest request;
+  request.url = server.Url("/page");
+  client->Start(request);
+  std::vector<favorites::HttpAnswer> answers;
+  for (int i = 0; i < 50 && answers.empty(); ++i) client->Wait(100, &answers);
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(answers[0].failure, favorites::HttpFailure::kNone);
+  EXPECT_EQ(answers[0].status, 200);
+}
+
 TEST(CheckUsage, OptionsAreCheckedBeforeAnyRequest) {
   TempDir dir;
   WriteFile(dir / "fav/a.url", "[InternetShortcut]\r\nURL=http://127.0.0.1:9/\r\n");
@@ -330,13 +504,32 @@ TEST(CheckUsage, OptionsAreCheckedBeforeAnyRequest) {
       {{"check", "--dead=mark", dir / "fav"}, "--dead"},
       {{"generate", "--dead=archive", dir / "fav", "-"}, "needs --results"},
       {{"generate", "--dead=zap", "--results=r", dir / "fav", "-"}, "unknown --dead mode"},
-      {{"scan", "--jobs=2", dir / "fav"}, "'check' only"},
+      {{"scan", "--jobs=2", dir / "fav"}, "option '--jobs' is for check only, not for 'scan'"},
   };
   for (const auto& c : kCases) {
     const Result r = RunCli(c.args);
     EXPECT_EQ(r.exit_code, 2) << c.err_has;
     EXPECT_NE(r.err.find(c.err_has), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");
+  }
+}
+
+// Results of another tree change nothing, and say so: a silent page with
+// every link "alive" would mislead.
+TEST(CheckUsage, ResultsThatKnowNoLinkHereAreWarnedOf) {
+  TempDir dir;
+  WriteFile(dir / "fav/a.url", "[InternetShortcut]\r\nURL=http://a.test/\r\n");
+  WriteFile(dir / "other", std::string(favorites::kResultsHeader) +
+                               favorites::FormatResultLine("http://elsewhere.test/",
+                                                           {favorites::LinkClass::kGone, 404, ""},
+                                                           1797364633));
+  for (const char* command : {"generate", "export"}) {
+    const Result r = RunCli({command, "--results=" + dir / "other", "--dead=drop",
+                             dir / "fav", dir / "out.html"});
+    EXPECT_EQ(r.exit_code, 0) << command << r.err;
+    EXPECT_NE(r.err.find("warning: '" + dir / "other" + "' holds no result for any link here"),
+              std::string::npos)
+        << command << r.err;
   }
 }
 
@@ -347,12 +540,14 @@ TEST(CheckUsage, AResultsFileThatIsNoneIsAnError) {
   WriteFile(dir / "fav/a.url", "[InternetShortcut]\r\nURL=http://127.0.0.1:9/\r\n");
   WriteFile(dir / "bookmarks.html", "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n");
   WriteFile(dir / "none", std::string(favorites::kResultsHeader));
+  WriteFile(dir / "empty", "");
   const struct {
     std::string results;
     const char* err_has;
   } kCases[] = {
       {dir / "typo", "cannot read '"},
-      {dir / "bookmarks.html", "holds no results of 'pindrel-cli check'"},
+      {dir / "bookmarks.html", "is not a results file of 'pindrel-cli check'"},
+      {dir / "empty", "holds no results of 'pindrel-cli check'"},
   };
   for (const auto& c : kCases) {
     for (const char* command : {"generate", "export"}) {

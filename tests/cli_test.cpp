@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,16 @@ TEST(Cli, ArgumentsFollowTheUsualConventions) {
        nullptr, "option '--utf8' is for scan and duplicates only"},
       {"--utf8 beside export", {"--utf8", "export", dir / "--help", dir / "b.html"}, 2,
        nullptr, "option '--utf8' is for scan and duplicates only"},
+      {"grouped short options", {"-Vh"}, 0, "pindrel-cli ", nullptr},
+      {"a beginning that two options share", {"--dea=x", "scan", "a"}, 2, nullptr,
+       "unknown option '--dea'"},
+      {"a value that begins with a dash", {"generate", dir / "--help", "-", "--results", "--"},
+       0, "<html>", nullptr},
+      {"a shortened option of another command", {"check", "--no-t", dir / "--help"}, 2,
+       nullptr, "option '--no-toolbar' is for export only, not for 'check'"},
+      {"the first option that the command does not use",
+       {"scan", "--loose", "--summary", "--style=tree", dir / "--help"}, 2, nullptr,
+       "option '--summary' is for check only, not for 'scan'"},
   };
   for (const auto& c : kCases) {
     const Result r = RunCli(c.args);
@@ -155,6 +166,122 @@ TEST(Cli, HelpIsShort) {
                            "--all-link-files", "--no-toolbar", "--utf8", "--codepage",
                            "Exit status", "\nFull documentation: "}) {
     EXPECT_NE(r.out.find(want), std::string::npos) << want;
+  }
+  // The lines made from the tables: open takes no option, an option of one
+  // or two commands names them, and --help and --version share a line.
+  const char* const kMadeFromTables[] = {
+      "\n       pindrel-cli [OPTION]... check DIR...\n       pindrel-cli open FILE\n\n",
+      "\n  export DIR... FILE     write a bookmarks file to FILE (\"-\": standard\n"
+      "                         output); a top-level Links folder is the bar\n",
+      "\n      --no-toolbar       export: the Links folder as a plain folder\n",
+      "\n      --utf8             scan, duplicates: convert names",
+      "\n      --loose            http and https,",
+      "\n  -h, --help, -V, --version  show this help, or the version, and exit\n"};
+  for (const char* want : kMadeFromTables) {
+    EXPECT_NE(r.out.find(want), std::string::npos) << want;
+  }
+}
+
+// Every option against every command: a command that does not use an
+// option refuses it, naming both; one that uses it goes on to its operands
+// (here a folder or file that is not there, so nothing is walked, fetched
+// or written).
+TEST(Cli, AnOptionIsRefusedByEachCommandThatDoesNotUseIt) {
+  TempDir dir;
+  const std::string missing = dir / "missing";
+  const std::string kCommands[] = {"scan", "generate", "export", "duplicates", "check", "open"};
+  const struct {
+    std::string option;
+    std::string taken_by;  // the commands that take it, in the order above
+  } kOptions[] = {
+      {"--dedupe=all", "scan, generate, export and check"},
+      {"--loose", "scan, generate, export, duplicates and check"},
+      {"--all-link-files", "scan, generate, export, duplicates and check"},
+      {"--no-toolbar", "export"},
+      {"--style=tree", "generate"},
+      {"--utf8", "scan and duplicates"},
+      {"--codepage=1251", "scan, generate, export and duplicates"},
+      {"--results=" + dir / "results.txt", "generate, export and check"},
+      {"--max-age=3", "check"},
+      {"--jobs=4", "check"},
+      {"--per-host=1", "check"},
+      {"--timeout=5", "check"},
+      {"--summary", "check"},
+      {"--ca-file=" + dir / "ca.pem", "check"},
+      {"--dead=keep", "generate and export"},
+      {"--dead-classes=gone", "generate, export and check"},
+  };
+  const std::string help = RunCli({"--help"}).out;
+  for (const auto& o : kOptions) {
+    const std::string name = o.option.substr(0, o.option.find('='));
+    EXPECT_NE(help.find(name), std::string::npos) << name;
+    std::string taken_by = " " + o.taken_by + " ";
+    std::replace(taken_by.begin(), taken_by.end(), ',', ' ');
+    for (const std::string& command : kCommands) {
+      std::vector<std::string> args = {command, o.option, missing};
+      if (command == "generate" || command == "export") args.push_back(dir / "out.html");
+      const Result r = RunCli(args);
+      if (taken_by.find(" " + command + " ") != std::string::npos) {
+        EXPECT_EQ(r.exit_code, 1) << command << " " << o.option << ": " << r.err;
+        EXPECT_EQ(r.err.find("Usage:"), std::string::npos) << command << " " << o.option;
+      } else {
+        EXPECT_EQ(r.exit_code, 2) << command << " " << o.option;
+        EXPECT_EQ(r.err.rfind("pindrel-cli: option '" + name + "' is for " + o.taken_by +
+                                  " only, not for '" + command + "'\nUsage: ",
+                              0),
+                  0u)
+            << r.err;
+      }
+      EXPECT_EQ(r.out, "") << command << " " << o.option;
+    }
+  }
+  EXPECT_FALSE(pindrel_testing::Exists(dir / "out.html"));
+}
+
+// The check's numbers keep to their ranges, ends included, and a number out
+// of range, or no number, is refused with the range.
+TEST(Cli, ANumberOutsideItsRangeIsRefusedWithTheRange) {
+  TempDir dir;
+  const struct {
+    std::vector<std::string> option;
+    const char* refused;  // the message's start; nullptr: taken
+  } kCases[] = {
+      {{"--jobs=1"}, nullptr},
+      {{"--jobs=1000"}, nullptr},
+      {{"--jobs=0001"}, nullptr},
+      {{"--jobs=0"}, "option '--jobs' takes a number from 1 to 1000, not '0'"},
+      {{"--jobs=1001"}, "option '--jobs' takes a number from 1 to 1000, not '1001'"},
+      {{"--jobs", "2000"}, "option '--jobs' takes a number from 1 to 1000, not '2000'"},
+      {{"--jobs=x"}, "option '--jobs' takes a number from 1 to 1000, not 'x'"},
+      {{"--jobs="}, "option '--jobs' takes a number from 1 to 1000, not ''"},
+      {{"--jobs=+5"}, "option '--jobs' takes a number from 1 to 1000, not '+5'"},
+      {{"--per-host=100000"}, nullptr},
+      {{"--per-host=0"}, "option '--per-host' takes a number from 1 to 100000, not '0'"},
+      {{"--per-host=100001"}, "option '--per-host' takes a number from 1 to 100000, not '100001'"},
+      {{"--timeout=100000"}, nullptr},
+      {{"--timeout=0"}, "option '--timeout' takes a number from 1 to 100000, not '0'"},
+      {{"--timeout=4294967297"},
+       "option '--timeout' takes a number from 1 to 100000, not '4294967297'"},
+      {{"--max-age=0"}, nullptr},
+      {{"--max-age=100000"}, nullptr},
+      {{"--max-age=-1"}, "option '--max-age' takes a number from 0 to 100000, not '-1'"},
+      {{"--max-age=100001"}, "option '--max-age' takes a number from 0 to 100000, not '100001'"},
+  };
+  for (const auto& c : kCases) {
+    std::vector<std::string> args = {"check"};
+    args.insert(args.end(), c.option.begin(), c.option.end());
+    args.push_back(dir / "missing");
+    const Result r = RunCli(args);
+    EXPECT_EQ(r.out, "") << c.option[0];
+    if (c.refused == nullptr) {
+      // Taken: the check goes on to find that the folder is not there.
+      EXPECT_EQ(r.exit_code, 1) << c.option[0] << ": " << r.err;
+      EXPECT_EQ(r.err.rfind("pindrel-cli: cannot read '", 0), 0u) << c.option[0] << ": " << r.err;
+    } else {
+      EXPECT_EQ(r.exit_code, 2) << c.option[0];
+      EXPECT_EQ(r.err.rfind("pindrel-cli: " + std::string(c.refused) + "\nUsage: ", 0), 0u)
+          << r.err;
+    }
   }
 }
 

@@ -1,0 +1,60 @@
+// pindrel-cli open: a shortcut's web link handed to the desktop, and
+// nothing else started.
+
+#include <optional>
+
+#include "ascii.h"
+#include "command.h"
+#include "open_url.h"
+#include "shortcut_reader.h"
+#include "url.h"
+
+namespace cli {
+namespace {
+
+// True when `url` is a web link: its scheme (RFC 3986, in any case) is
+// http, https, ftp or mailto. A file: URL, a bookmarklet (javascript:), a
+// data: URL, a Windows path ("C:\...", whose "C:" reads as a scheme) and a
+// UNC path ("\\server\share", no scheme) are not.
+bool IsWebLink(std::string_view url) {
+  const size_t colon = favorites::SchemeLength(url);
+  if (colon == std::string_view::npos) return false;
+  const std::string_view scheme = url.substr(0, colon);
+  for (const std::string_view web : {"http", "https", "ftp", "mailto"}) {
+    if (favorites::EqualsIgnoringAsciiCase(scheme, web)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int RunOpen(const Invocation& call) {
+  const std::string& path = call.inputs[0];
+  std::string problem;
+  const std::optional<favorites::SmallFile> file = favorites::ReadSmallFile(path, &problem);
+  if (!file) {
+    PrintToStderr("pindrel-cli: cannot read " + Quoted(path) + ": " +
+                  (problem.empty() ? std::string("no shortcut file there") : problem) + "\n");
+    return 1;
+  }
+  const std::optional<std::string> url = favorites::FindShortcutURL(file->bytes, file->whole);
+  if (!url || url->empty()) {
+    PrintToStderr("pindrel-cli: no URL in " + Quoted(path) + "\n");
+    return 1;
+  }
+  // Anything but a web link may run a program (file:, a path) or script
+  // (javascript:, data:): the very thing a shortcut from elsewhere must not
+  // do on a double-click.
+  if (!IsWebLink(*url)) {
+    PrintToStderr("pindrel-cli: not opening " + Quoted(*url) + ": only web links are opened\n");
+    return 1;
+  }
+  std::string reason;
+  if (!open_url::LaunchUrl(*url, &reason)) {
+    PrintToStderr("pindrel-cli: cannot open " + Quoted(*url) + ": " + reason + "\n");
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace cli
