@@ -16,10 +16,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "dir_search.h"
+#include "small_file_at.h"
 #include "system_disk.h"
 
 namespace favorites {
@@ -28,6 +31,9 @@ namespace {
 class SystemDisk : public SystemDiskBase {
  public:
   using SystemDiskBase::SystemDiskBase;
+  ~SystemDisk() override { ReleaseFolder(hold_); }
+  SystemDisk(const SystemDisk&) = delete;
+  SystemDisk& operator=(const SystemDisk&) = delete;
 
   std::unique_ptr<DirSearch> Search(const std::string& pattern,
                                     int attrs) override {
@@ -36,7 +42,8 @@ class SystemDisk : public SystemDiskBase {
     std::vector<Listing::Entry> entries;
     std::optional<FolderId> id;
     ReadFolder(split.folder, &entries, &id);
-    return std::make_unique<ListSearch>(
+    return std::make_unique<FolderSearch>(
+        *this, split.folder,
         std::make_shared<const Listing>(std::move(entries), [id] { return id; }),
         split.wildcard, attrs);
   }
@@ -73,6 +80,81 @@ class SystemDisk : public SystemDiskBase {
   }
 
  private:
+  // A walk reads a folder's shortcuts one after the other while it goes
+  // through the search of them that the folder's listing answers
+  // (SearchAgain). While that search lives, the folder is held open and its
+  // files are opened relative to it, so that the system resolves the
+  // folder's path once for them all instead of once each.
+  class FolderSearch : public ListSearch {
+   public:
+    FolderSearch(SystemDisk& disk, std::string folder,
+                 std::shared_ptr<const Listing> listing, std::string_view wildcard,
+                 int attrs)
+        : ListSearch(std::move(listing), wildcard, attrs),
+          disk_(disk),
+          folder_(std::move(folder)) {}
+
+    ~FolderSearch() override {
+      if (hold_ != 0) disk_.ReleaseFolder(hold_);
+    }
+
+    std::unique_ptr<DirSearch> SearchAgain(std::string_view wildcard, int attrs) override {
+      std::unique_ptr<DirSearch> again = ListSearch::SearchAgain(wildcard, attrs);
+      if (!again) return nullptr;
+      auto held = std::make_unique<FolderSearch>(disk_, folder_, nullptr, "", 0);
+      held->inner_ = std::move(again);
+      held->hold_ = disk_.HoldFolder(folder_);
+      return held;
+    }
+
+    bool Next(DirEntry* out) override { return inner_ ? inner_->Next(out) : ListSearch::Next(out); }
+    std::optional<FolderId> Folder() const override {
+      return inner_ ? inner_->Folder() : ListSearch::Folder();
+    }
+
+   private:
+    SystemDisk& disk_;  // outlives its searches
+    std::string folder_;  // as the pattern gave it, with its final "/"
+    std::unique_ptr<DirSearch> inner_;  // the search answered from the listing
+    unsigned long hold_ = 0;  // the disk's hold of `folder_` for this search, or 0
+  };
+
+  // Holds `folder` (a pattern's, ending in "/") open for the reads that
+  // follow, in place of any folder held before. Returns the hold, for
+  // ReleaseFolder(), or 0 when the folder cannot be opened so.
+  unsigned long HoldFolder(const std::string& folder) {
+    ReleaseFolder(hold_);
+    if (folder.size() < 2) return 0;  // the root or the current folder
+    folder_fd_ = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folder_fd_ < 0) return 0;
+    held_path_.assign(folder, 0, folder.size() - 1);
+    return ++hold_;
+  }
+
+  // Ends `hold` unless a later one took its place.
+  void ReleaseFolder(unsigned long hold) {
+    if (hold != hold_ || folder_fd_ < 0) return;
+    close(folder_fd_);
+    folder_fd_ = -1;
+    held_path_.clear();
+  }
+
+  std::optional<SmallFile> ReadBytes(const std::string& path, std::string* problem,
+                                     FileTimes* times) override {
+    const size_t slash = path.rfind('/');
+    if (folder_fd_ >= 0 && slash != std::string::npos &&
+        std::string_view(path.data(), slash) == held_path_) {
+      return ReadSmallFileAt(folder_fd_, path.c_str() + slash + 1, problem, times);
+    }
+    return SystemDiskBase::ReadBytes(path, problem, times);
+  }
+
+  // The folder held open for its shortcuts, without its final "/", and its
+  // descriptor (-1: none).
+  std::string held_path_;
+  int folder_fd_ = -1;
+  unsigned long hold_ = 0;  // the latest hold
+
   // Reads every entry of `folder`, sorted, and which folder it is.
   void ReadFolder(const std::string& folder, std::vector<Listing::Entry>* entries,
                   std::optional<FolderId>* id) {

@@ -2,6 +2,7 @@
 // only POSIX systems show.
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -125,6 +126,32 @@ TEST(SystemDisk, AWalkListsEachFolderOnce) {
                                   "   *Sub", "     b", "     =  b", " a", " =  a"}));
   EXPECT_EQ(disk.patterns, (Names{dir / "fav/*.*", dir / "fav/Sub/*.*",
                                   dir / "fav/Sub/Deeper/*.*"}));
+}
+
+// A walk reads a folder's shortcuts through the folder, held open while it
+// goes through them: a folder replaced between two walks of one disk is
+// read anew, a shortcut read apart from a walk by its own path, and nothing
+// stays open after a walk.
+TEST(SystemDisk, AFolderReplacedBetweenTwoWalksIsReadAnew) {
+  TempDir dir;
+  WriteFile(dir / "fav/Sub/a.url", "[InternetShortcut]\nURL=first\n");
+  std::unique_ptr<Disk> disk = MakeSystemDisk();
+  const int open_before = pindrel_testing::OpenFdCount();
+  const auto scan = [&] {
+    ListingLines listing;
+    PageCalls page;
+    const bool generate_mode = false;
+    ScanDir("", dir / "fav", 0, ScanContext{*disk, listing, page, generate_mode});
+    return listing.lines;
+  };
+  EXPECT_EQ(scan(), (Names{"   *Sub", "     a", "     =  first"}));
+  ASSERT_EQ(rename((dir / "fav/Sub").c_str(), (dir / "fav/Was").c_str()), 0);
+  WriteFile(dir / "fav/Sub/a.url", "[InternetShortcut]\nURL=second\n");
+  EXPECT_EQ(scan(), (Names{"   *Sub", "     a", "     =  second", "   *Was", "     a",
+                           "     =  first"}));
+  EXPECT_EQ(disk->ReadShortcutURL(dir / "fav/Was/a.url"), "first");
+  EXPECT_EQ(disk->ReadShortcutURL(dir / "fav/Sub/a.url"), "second");
+  EXPECT_EQ(pindrel_testing::OpenFdCount(), open_before);
 }
 
 // The walk of the empty path searches the root folder. Only the root's own

@@ -9,11 +9,17 @@
 #include <cstring>
 
 #include "small_file.h"
+#include "small_file_at.h"
 
 namespace favorites {
 
 std::optional<SmallFile> ReadSmallFile(const std::string& path,
                                        std::string* problem, FileTimes* times) {
+  return ReadSmallFileAt(AT_FDCWD, path.c_str(), problem, times);
+}
+
+std::optional<SmallFile> ReadSmallFileAt(int folder, const char* name,
+                                         std::string* problem, FileTimes* times) {
   auto fail = [&](int error) {
     // A folder named like a shortcut, or a name that has gone, is no
     // problem of reading.
@@ -24,8 +30,7 @@ std::optional<SmallFile> ReadSmallFile(const std::string& path,
   };
   // O_NONBLOCK: a FIFO or a device named like a shortcut must not hang us.
   // A folder opens but fails to read (EISDIR).
-  const int fd =
-      open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  const int fd = openat(folder, name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return fail(errno);
   struct statx sx;
   if (times != nullptr &&

@@ -52,9 +52,14 @@ std::optional<SmallFile> SystemDiskBase::ReadSmallFile(const std::string& path,
                                                        FileTimes* times) {
   std::string problem;
   if (times != nullptr) *times = FileTimes{};
-  std::optional<SmallFile> file = favorites::ReadSmallFile(path, &problem, times);
+  std::optional<SmallFile> file = ReadBytes(path, &problem, times);
   if (!problem.empty()) Report(path, problem);
   return file;
+}
+
+std::optional<SmallFile> SystemDiskBase::ReadBytes(const std::string& path,
+                                                   std::string* problem, FileTimes* times) {
+  return favorites::ReadSmallFile(path, problem, times);
 }
 
 void SystemDiskBase::Report(const std::string& path, const std::string& reason) {

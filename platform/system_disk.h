@@ -78,6 +78,10 @@ class SystemDiskBase : public FileSystem {
                                          FileTimes* times) override;
 
  protected:
+  // Reads the file at `path` as favorites::ReadSmallFile() does; a
+  // platform's disk may find it its own way.
+  virtual std::optional<SmallFile> ReadBytes(const std::string& path, std::string* problem,
+                                             FileTimes* times);
   // Called as each search starts, with its attribute argument. A walk
   // starts every folder with its subfolder search (kAttrDirectory), which
   // forgets what the last folder told.
