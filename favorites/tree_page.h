@@ -41,9 +41,10 @@ struct TreePageCounts {
 // classic page: marked "dead", left out, or linked to the archive's copy
 // (marked "archived copy", the title keeping the URL); a URL that is not a
 // web link is never a dead link.
-// The counts come from a first walk of `count_disk` that only searches
-// folders (but reads every shortcut where dead links are dropped, to count
-// what stays): give it a disk that reports no read problems, as the page's
+// The counts come from a first walk of `count_disk` that only lists each
+// folder once, counting its shortcuts in the listing (but reads every
+// shortcut where dead links are dropped, to count what stays): give it a
+// disk that reports no read problems, as the page's
 // walk over `disk` reports them. Memory holds
 // the current path and one small record per folder, nothing per shortcut.
 // A folder whose record no longer matches (the tree changed between the two
