@@ -184,10 +184,13 @@ TEST(Cli, UnreadableInputIsNamedAndTheRestIsListed) {
   ASSERT_EQ(chmod((fav + "/Closed").c_str(), 0), 0);
   ASSERT_EQ(chmod((fav + "/Shut").c_str(), 0), 0);
   ASSERT_EQ(chmod((fav + "/locked.url").c_str(), 0), 0);
-  // The program is copied where the unprivileged user may run it.
+  // The program is copied where the unprivileged user may run it, with the
+  // HTTP module that its check loads beside it.
   const std::string program = dir / "pindrel-cli";
   WriteFile(program, ReadFile(PINDREL_CLI));
   ASSERT_EQ(chmod(program.c_str(), 0755), 0);
+  WriteFile(dir / "pindrel-http-curl.so", ReadFile(PINDREL_HTTP_MODULE));
+  ASSERT_EQ(chmod((dir / "pindrel-http-curl.so").c_str(), 0644), 0);
   pindrel_testing::MakeDirs(dir / "other");
   ASSERT_EQ(chmod((dir / "other").c_str(), 0755), 0);
   const std::string page = dir / "out";
