@@ -282,7 +282,7 @@ test("printed, every folder shows its links and the search box is gone", async (
   await page.emulateMediaType("print");
   await page.evaluate(() => dispatchEvent(new Event("beforeprint")));
   const shown = await visibleItems(page);
-  assert.equal(shown.length, 51);
+  assert.equal(shown.length, 52);
   assert.equal(await page.$eval("#find", (e) => e.checkVisibility()), false);
   await page.evaluate(() => dispatchEvent(new Event("afterprint")));
   await page.emulateMediaType(null);
