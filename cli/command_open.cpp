@@ -3,7 +3,6 @@
 
 #include <optional>
 
-#include "ascii.h"
 #include "command.h"
 #include "open_url.h"
 #include "shortcut_reader.h"
@@ -12,18 +11,14 @@
 namespace cli {
 namespace {
 
-// True when `url` is a web link: its scheme (RFC 3986, in any case) is
-// http, https, ftp or mailto. A file: URL, a bookmarklet (javascript:), a
-// data: URL, a Windows path ("C:\...", whose "C:" reads as a scheme) and a
-// UNC path ("\\server\share", no scheme) are not.
-bool IsWebLink(std::string_view url) {
-  const size_t colon = favorites::SchemeLength(url);
-  if (colon == std::string_view::npos) return false;
-  const std::string_view scheme = url.substr(0, colon);
-  for (const std::string_view web : {"http", "https", "ftp", "mailto"}) {
-    if (favorites::EqualsIgnoringAsciiCase(scheme, web)) return true;
-  }
-  return false;
+// True when `url` is a web link (the one allow-list, IsWebLink in url.h)
+// whose scheme stands at its very start, as RFC 3986 writes it: what goes
+// to the launcher must not be read otherwise than the browser reads it. A
+// file: URL, a bookmarklet (javascript:), a data: URL, a Windows path
+// ("C:\...", whose "C:" reads as a scheme) and a UNC path
+// ("\\server\share", no scheme) are not.
+bool IsOpenable(std::string_view url) {
+  return favorites::SchemeLength(url) != std::string_view::npos && favorites::IsWebLink(url);
 }
 
 }  // namespace
@@ -45,7 +40,7 @@ int RunOpen(const Invocation& call) {
   // Anything but a web link may run a program (file:, a path) or script
   // (javascript:, data:): the very thing a shortcut from elsewhere must not
   // do on a double-click.
-  if (!IsWebLink(*url)) {
+  if (!IsOpenable(*url)) {
     PrintToStderr("pindrel-cli: not opening " + Quoted(*url) + ": only web links are opened\n");
     return 1;
   }

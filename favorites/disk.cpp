@@ -44,11 +44,7 @@ class SystemDisk : public Disk {
 
  private:
   std::string Read(const std::string& path, FileTimes* times) {
-    std::optional<SmallFile> file = files_->ReadSmallFile(path, times);
-    if (!file) return std::string(kNoURL);
-    ShortcutFields fields = FindShortcutFields(file->bytes, file->whole);
-    if (times != nullptr) times->saved = fields.modified;
-    return fields.url ? std::move(*fields.url) : std::string(kNoURL);
+    return ShortcutURL(files_->ReadSmallFile(path, times), times);
   }
 
   std::unique_ptr<FileSystem> files_;

@@ -91,7 +91,10 @@ struct Lookup {
 
 std::string ReadShortcutURL(const std::string& path, std::string* problem,
                             FileTimes* times) {
-  std::optional<SmallFile> file = ReadSmallFile(path, problem, times);
+  return ShortcutURL(ReadSmallFile(path, problem, times), times);
+}
+
+std::string ShortcutURL(const std::optional<SmallFile>& file, FileTimes* times) {
   if (!file) return std::string(kNoURL);
   ShortcutFields fields = FindShortcutFields(file->bytes, file->whole);
   if (times != nullptr) times->saved = fields.modified;

@@ -31,6 +31,11 @@ std::string ReadShortcutURL(const std::string& path,
                             std::string* problem = nullptr,
                             FileTimes* times = nullptr);
 
+// The URL of a shortcut file whose bytes were read as ReadSmallFile reads
+// them (nullopt: it could not be read): "N/A" when it gives none. Sets
+// `times->saved` (when `times` is given) to its Modified= time.
+std::string ShortcutURL(const std::optional<SmallFile>& file, FileTimes* times);
+
 // The same rules over a file's bytes: nullopt where the reader gives "N/A".
 // `whole` is false when the bytes are only the start of a longer file.
 //  - A UTF-16 file (LE or BE byte-order mark) is decoded to UTF-8, an

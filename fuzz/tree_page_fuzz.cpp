@@ -23,6 +23,7 @@
 #include "strict_utf8.h"
 #include "tree_page.h"
 #include "unicode.h"
+#include "url.h"
 
 namespace {
 
@@ -182,8 +183,9 @@ void Expect(const Node& folder, bool root, std::string* out, unsigned long* coun
     const std::string url = n.has_url ? cp.ToUtf8(n.url) : "";
     if (url.empty() || url == favorites::kNoURL) {
       own += "N " + name + "\n";
-    } else if (favorites::IsScriptUrl(url)) {
-      own += "S " + name + " " + Shown(url, true) + "\n";
+    } else if (!favorites::IsWebLink(url)) {
+      own += std::string(favorites::IsScriptUrl(url) ? "S " : "T ") + name + " " +
+             Shown(url, true) + "\n";
     } else {
       own += "L " + (name.empty() ? Shown(url, false) : name) + " " + Shown(url, true) + "\n";
     }
@@ -305,7 +307,8 @@ class Reader {
     }
   }
 
-  // One entry: a link, a script URL as text, or a name without a URL.
+  // One entry: a link, a script or other URL that is not a web link as
+  // text, or a name without a URL.
   void Item(std::string* out) {
     Element& first = elements_.front();
     std::vector<std::string> tags;
@@ -327,9 +330,10 @@ class Reader {
       *out += "L " + first.text + " " + first.attrs["title"] + "\n";
     } else if (first.attrs.count("title")) {
       Check(first.name == "span" && first.attrs.size() == 1);
-      Check(tags == std::vector<std::string>{"script, not a link"});
+      const bool script = tags == std::vector<std::string>{"script, not a link"};
+      Check(script || tags == std::vector<std::string>{"not a web link"});
       Check(code == first.attrs["title"]);
-      *out += "S " + first.text + " " + code + "\n";
+      *out += (script ? "S " : "T ") + first.text + " " + code + "\n";
     } else {
       Check(first.name == "span" && first.attrs.empty());
       Check(tags == std::vector<std::string>{"no URL"} && code.empty());

@@ -78,8 +78,8 @@ function readTree(page) {
       const tag = li.querySelector(".tag");
       return {
         name: first.textContent,
-        url: first.tagName === "A" || tag?.textContent === "script, not a link"
-          ? first.getAttribute("title") : null,
+        url: first.tagName === "A" || tag?.textContent === "script, not a link" ||
+          tag?.textContent === "not a web link" ? first.getAttribute("title") : null,
         kind: first.tagName === "A" ? "link" : tag?.textContent,
         href: first.getAttribute("href"),
       };
@@ -129,6 +129,9 @@ test("the page holds the tree: nesting, order, counts, links and text entries", 
       assert.equal(item.kind, "no URL", item.name);
     } else if (item.url.startsWith("javascript:")) {
       assert.equal(item.kind, "script, not a link", item.name);
+    } else if (item.url.startsWith("file:")) {
+      assert.equal(item.kind, "not a web link", item.name);
+      assert.equal(item.href, null, item.name);
     } else {
       assert.equal(item.kind, "link", item.name);
       assert.equal(item.href, item.url, item.name);
@@ -142,7 +145,7 @@ test("the page holds the tree: nesting, order, counts, links and text entries", 
     handlers: Array.from(document.querySelectorAll("*")).filter(
       (e) => Array.from(e.attributes).some((a) => a.name.startsWith("on"))).length,
   })), { scripts: 1, images: 0, handlers: 0 });
-  assert.match(await page.$eval(".sum", (e) => e.textContent), /^51 links in 8 folders$/);
+  assert.match(await page.$eval(".sum", (e) => e.textContent), /^52 links in 8 folders$/);
   await page.close();
 });
 
@@ -279,7 +282,7 @@ test("printed, every folder shows its links and the search box is gone", async (
   await page.emulateMediaType("print");
   await page.evaluate(() => dispatchEvent(new Event("beforeprint")));
   const shown = await visibleItems(page);
-  assert.equal(shown.length, 51);
+  assert.equal(shown.length, 52);
   assert.equal(await page.$eval("#find", (e) => e.checkVisibility()), false);
   await page.evaluate(() => dispatchEvent(new Event("afterprint")));
   await page.emulateMediaType(null);

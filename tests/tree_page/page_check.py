@@ -65,13 +65,22 @@ def shown_url(text):
         for c in text)
 
 
-def is_script(url):
+def scheme(url):
     # As browsers read a URL: controls and spaces at the ends, tabs and line
     # breaks anywhere, do not count.
     url = url.strip("".join(chr(i) for i in range(0x21)))
     url = re.sub("[\t\n\r]", "", url)
     m = re.match(r"([A-Za-z][A-Za-z0-9+.-]*):", url)
-    return bool(m) and m.group(1).lower() in ("javascript", "vbscript", "data")
+    return m.group(1).lower() if m else ""
+
+
+def is_script(url):
+    return scheme(url) in ("javascript", "vbscript", "data")
+
+
+def is_web_link(url):
+    # What the page lets a reader follow: what `pindrel-cli open` opens.
+    return scheme(url) in ("http", "https", "ftp", "mailto")
 
 
 # A folder is a dict; a shortcut a bytes name ending in .url whose value is
@@ -98,6 +107,9 @@ HOSTILE = {
         b"vb.url": b"vbscript:msgbox(1)",
         b"data.url": b"data:text/html,<script>alert(1)</script>",
         b"not js.url": b"https://x.example/javascript:alert(1)",
+        b"msdt.url": b"ms-msdt:/id PCWDiagnostic /skip force",
+        b"file.url": b"file:///C:/Windows/System32/calc.exe",
+        b"mail.url": b"mailto:someone@x.example",
         b"none.url": None,
         b"na.url": b"N/A",
     },
@@ -148,6 +160,8 @@ def expected(tree):
                 children.append(("none", name, None))
             elif is_script(url):
                 children.append(("script", name, shown_url(url)))
+            elif not is_web_link(url):
+                children.append(("text", name, shown_url(url)))
             else:
                 children.append(("link", name or shown_text(url), shown_url(url)))
         count = sum(c[2] if c[0] == "folder" else 1 for c in children)
@@ -241,9 +255,10 @@ class PageParser(html.parser.HTMLParser):
             elif tags == ["no URL"]:
                 out.append(("none", name, None))
             else:
-                assert tags == ["script, not a link"], tags
+                assert tags in (["script, not a link"], ["not a web link"]), tags
                 assert "".join(n["code"]) == attrs["title"], n
-                out.append(("script", name, attrs["title"]))
+                kind = "script" if tags == ["script, not a link"] else "text"
+                out.append((kind, name, attrs["title"]))
         return out
 
 

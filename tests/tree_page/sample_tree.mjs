@@ -57,8 +57,8 @@ export function expectedTree(tree) {
 }
 
 // A tree with something of every kind: nesting, accents, markup in names
-// and URLs, a bookmarklet, a shortcut without a URL, an empty folder, and a
-// folder of many links for the keyboard path.
+// and URLs, a bookmarklet, a file: URL, a shortcut without a URL, an empty
+// folder, and a folder of many links for the keyboard path.
 export function testTree() {
   const many = {};
   for (let i = 0; i < 40; i++) {
@@ -81,6 +81,7 @@ export function testTree() {
     Tools: {
       "Paint.url": "https://www.getpaint.net/",
       "Bookmarklet.url": "javascript:alert('pwned')",
+      "Run me.url": "file:///C:/Windows/System32/calc.exe",
       "Broken.url": null,
     },
     Empty: { Deeper: {} },
