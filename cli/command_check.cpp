@@ -184,7 +184,7 @@ int RunCheck(const Invocation& call) {
   folders.StopProgress();
   if (check.web_links() == 0) {
     PrintToStderr("pindrel-cli: no web link to check" +
-                  (log != nullptr ? "; " + Quoted(options.results_file) + " holds no result"
+                  (log != nullptr ? "; nothing was added to " + Quoted(options.results_file)
                                   : std::string()) +
                   "\n");
   }
