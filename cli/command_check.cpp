@@ -81,17 +81,6 @@ std::unique_ptr<favorites::ResultsLog> OpenResults(const Options& options,
   return std::make_unique<favorites::ResultsLog>(options.results_file, file.bytes);
 }
 
-// How many links the report names as dead.
-unsigned long CountDead(const std::vector<std::string>& dirs, favorites::LinkWalk& walk,
-                        const favorites::LinkCheck& check, favorites::LinkClassSet dead) {
-  unsigned long n = 0;
-  favorites::WalkLinks(dirs, walk, [&](std::string_view, const std::string& url) {
-    const LinkResult* r = check.Find(url);
-    if (r != nullptr && dead.Has(r->link_class)) ++n;
-  });
-  return n;
-}
-
 void AppendField(std::string_view text, std::string* line) {
   // A field stays one field: tabs and line breaks inside become spaces.
   for (const char c : text) {
@@ -100,9 +89,11 @@ void AppendField(std::string_view text, std::string* line) {
 }
 
 // Prints, walking the trees again, a line per shortcut (class, status, URL,
-// final URL, path) or with --summary the count of each class.
-void PrintReport(const Options& options, const std::vector<std::string>& dirs,
-                 favorites::LinkWalk& walk, const favorites::LinkCheck& check) {
+// final URL, path) or with --summary the count of each class. Returns how
+// many shortcuts the report names in a class of `dead`.
+unsigned long PrintReport(const Options& options, const std::vector<std::string>& dirs,
+                          favorites::LinkWalk& walk, const favorites::LinkCheck& check,
+                          favorites::LinkClassSet dead) {
   favorites::TextFile out(favorites::SystemOutput(), {64 * 1024, "\n"});
   out.Rewrite("");
   std::vector<unsigned long> counts(favorites::kLinkClassCount, 0);
@@ -136,6 +127,11 @@ void PrintReport(const Options& options, const std::vector<std::string>& dirs,
     }
   }
   out.Close();
+  unsigned long dead_shortcuts = 0;
+  for (int i = 0; i < favorites::kLinkClassCount; ++i) {
+    if (dead.Has(static_cast<LinkClass>(i))) dead_shortcuts += counts[static_cast<size_t>(i)];
+  }
+  return dead_shortcuts;
 }
 
 }  // namespace
@@ -188,12 +184,10 @@ int RunCheck(const Invocation& call) {
                                   : std::string()) +
                   "\n");
   }
-  PrintReport(options, folders.dirs(), folders.QuietWalk(), check);
+  const unsigned long dead =
+      PrintReport(options, folders.dirs(), folders.QuietWalk(), check, options.dead_classes);
   const int status = folders.ExitStatus();
-  if (status == 0 && options.fail_on_dead &&
-      CountDead(folders.dirs(), folders.QuietWalk(), check, options.dead_classes) > 0) {
-    return kExitDeadLinks;
-  }
+  if (status == 0 && options.fail_on_dead && dead > 0) return kExitDeadLinks;
   return status;
 }
 

@@ -2,9 +2,8 @@
 
 #include <charconv>
 
-#include "civil_time.h"
-#include "http_client.h"
 #include "append_file.h"
+#include "civil_time.h"
 #include "in_out_error.h"
 
 namespace favorites {
@@ -150,15 +149,6 @@ ResultsFile LoadResultsFile(const std::string& path) {
   }
   file.results = ParseResults(file.bytes);
   return file;
-}
-
-std::string CertificateFileProblem(const std::string& path) {
-  std::string bytes, reason;
-  if (ReadWholeFile(path, &bytes, &reason, size_t{16} << 20) != ReadStatus::kRead) return reason;
-  if (bytes.find("-----BEGIN CERTIFICATE-----") == std::string::npos) {
-    return "it holds no certificate";
-  }
-  return "";
 }
 
 bool MayReuse(const StoredResult& stored, long long now, int max_age_days) {
