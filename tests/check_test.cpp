@@ -558,7 +558,7 @@ TEST(CheckUsage, ResultsThatKnowNoLinkHereAreWarnedOf) {
   WriteFile(dir / "fav/a.url", "[InternetShortcut]\r\nURL=http://a.test/\r\n");
   WriteFile(dir / "other", std::string(favorites::kResultsHeader) +
                                favorites::FormatResultLine("http://elsewhere.test/",
-                                                           {favorites::LinkClass::kGone, 404, ""},
+                                                           {favorites::LinkClass::kGone, 404, "", ""},
                                                            1797364633));
   for (const char* command : {"generate", "export"}) {
     const Result r = RunCli({command, "--results=" + dir / "other", "--dead=drop",
