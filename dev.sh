@@ -44,9 +44,10 @@ BUILD_DIR=${BUILD_DIR:-build}
 PACKAGE_DIR=${PACKAGE_DIR:-build-deb}
 # The window's accessibility test reads it through AT-SPI on an X server of
 # its own: Xvfb, a session bus (dbus-daemon), at-spi2-core and pyatspi. The
-# link check needs libcurl; its test server python3 and openssl.
+# link check needs libcurl and libidn2 (for host names beyond ASCII); its test
+# server python3 and openssl.
 PACKAGES=(cmake g++ make libgtest-dev libgmock-dev qt6-base-dev fonts-liberation2
-  xvfb dbus-daemon at-spi2-core python3-pyatspi libcurl4-openssl-dev python3 openssl)
+  xvfb dbus-daemon at-spi2-core python3-pyatspi libcurl4-openssl-dev libidn2-dev python3 openssl)
 PACKAGE_TOOLS=(desktop-file-utils appstream dpkg-dev file lintian)
 FUZZ_TOOLS=(clang libclang-rt-14-dev)
 BROWSER_TOOLS=(firefox-esr chromium python3 util-linux tidy)
