@@ -301,15 +301,16 @@ case "${1:-}" in
     CC=clang CXX=clang++ configure build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DPINDREL_FUZZ=ON -DBUILD_TESTING=OFF -DPINDREL_BUILD_UI=OFF
     cmake --build build-fuzz -j"$(nproc)" --target shortcut_reader_fuzz page_line_fuzz \
-      tree_page_fuzz
+      tree_page_fuzz web_url_fuzz
     seconds=${2:-60}
     work=$(mktemp -d)
     trap 'rm -rf "$work"' EXIT
     mkdir -p build-fuzz/artifacts
-    for harness in shortcut_reader page_line tree_page; do
+    for harness in shortcut_reader page_line tree_page web_url; do
       corpus=fuzz/corpus/shortcut
       [ "$harness" = page_line ] && corpus=fuzz/corpus/page
       [ "$harness" = tree_page ] && corpus=fuzz/corpus/tree
+      [ "$harness" = web_url ] && corpus=fuzz/corpus/url
       mkdir -p "$work/$harness"
       rm -f build-fuzz/artifacts/"$harness"-*
       echo "== $harness, ${seconds}s"

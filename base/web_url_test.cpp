@@ -81,7 +81,8 @@ TEST(MakeWebUrl, RefusesWhatNoBrowserTakesAndSaysWhy) {
     EXPECT_EQ(problem, c.problem) << c.text;
   }
   std::string problem;
-  EXPECT_FALSE(MakeWebUrl("http://a\xC3\xA9\xE2\x80\x8D" "b.example/", &problem));
+  // U+0378 is no character yet: no IDNA takes it.
+  EXPECT_FALSE(MakeWebUrl("http://a\xC3\xA9\xCD\xB8" "b.example/", &problem));
   EXPECT_TRUE(problem.starts_with("its host name is not a valid international name (")) << problem;
 }
 
