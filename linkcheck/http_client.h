@@ -19,11 +19,12 @@ enum class HttpMethod { kHead, kGet };
 enum class HttpFailure {
   kNone,         // an answer came: see the status
   kNoHost,       // the resolver says the name does not exist
-  kUnreachable,  // no connection (refused, no route, proxy unreachable)
+  kUnreachable,  // no connection (refused, no route)
   kTimeout,      // no answer in time (a resolver that does not answer too)
   kTls,          // a certificate or handshake failure
   kDropped,      // the connection broke before the answer was complete
   kMalformed,    // what came was not HTTP, or broke the client's bounds
+  kProxy,        // the proxy could not be reached: no word on the link
 };
 
 struct HttpRequest {
@@ -38,6 +39,15 @@ struct HttpAnswer {
   int status = 0;            // when failure is kNone
   std::string location;      // the Location header as sent, or ""
   std::string retry_after;   // the Retry-After header as sent, or ""
+  // The peer that answered has a public address (see IsPublicAddress):
+  // known when failure is kNone, and may be for a failure after the
+  // connection was made (kTls, kDropped, kMalformed). Where a proxy is
+  // used, the peer is the proxy.
+  bool public_peer = false;
+  // When failure is kProxy: the proxy as "scheme://host:port", without
+  // user name or password, and the library's reason.
+  std::string proxy;
+  std::string proxy_error;
 };
 
 // How every request of one client behaves.
