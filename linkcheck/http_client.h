@@ -67,7 +67,9 @@ struct HttpSettings {
 
 // Requests in flight. Redirects are never followed here, cookies never
 // kept, no body is sent; proxies are the system's (on POSIX systems
-// http_proxy, https_proxy and no_proxy). One client serves one thread.
+// http_proxy, https_proxy, all_proxy and no_proxy, as curl reads them),
+// and a request that cannot reach its proxy is kProxy where the client can
+// tell (the libcurl client can). One client serves one thread.
 class HttpClient {
  public:
   virtual ~HttpClient() = default;

@@ -207,24 +207,36 @@ bool BypassesProxy(std::string_view host, std::string_view list) {
   return false;
 }
 
-// The proxy that libcurl would take from the environment for `url`, or ""
-// for none: SCHEME_proxy (for https also HTTPS_PROXY; HTTP_PROXY never,
+// The proxies of the environment, read once, as libcurl reads them: for
+// each scheme SCHEME_proxy (for https also HTTPS_PROXY; HTTP_PROXY never,
 // since a web server's CGI sets it from a request header), else all_proxy
-// or ALL_PROXY, unless no_proxy (or NO_PROXY) names the host. A variable
-// set but empty means no proxy.
-std::string ProxyFromEnvironment(const std::string& url) {
-  const std::optional<UrlParts> parts = ParseUrl(url);
-  if (!parts) return "";
-  std::optional<std::string> no_proxy = Env("no_proxy");
-  if (!no_proxy) no_proxy = Env("NO_PROXY");
-  if (no_proxy && BypassesProxy(parts->host, *no_proxy)) return "";
-  std::optional<std::string> proxy =
-      Env(parts->scheme == "https" ? "https_proxy" : "http_proxy");
-  if (!proxy && parts->scheme == "https") proxy = Env("HTTPS_PROXY");
-  if (!proxy) proxy = Env("all_proxy");
-  if (!proxy) proxy = Env("ALL_PROXY");
-  return proxy.value_or("");
-}
+// or ALL_PROXY; no_proxy (or NO_PROXY) names the hosts that go past them.
+// A variable set but empty means no proxy.
+struct ProxyEnvironment {
+  std::string http, https;
+  std::optional<std::string> no_proxy;
+
+  static ProxyEnvironment Read() {
+    ProxyEnvironment env;
+    std::optional<std::string> all = Env("all_proxy");
+    if (!all) all = Env("ALL_PROXY");
+    env.http = Env("http_proxy").value_or(all.value_or(""));
+    std::optional<std::string> https = Env("https_proxy");
+    if (!https) https = Env("HTTPS_PROXY");
+    env.https = https.value_or(all.value_or(""));
+    env.no_proxy = Env("no_proxy");
+    if (!env.no_proxy) env.no_proxy = Env("NO_PROXY");
+    return env;
+  }
+
+  // The proxy for `url`, or "" for none.
+  std::string For(const std::string& url) const {
+    const std::optional<UrlParts> parts = ParseUrl(url);
+    if (!parts) return "";
+    if (no_proxy && BypassesProxy(parts->host, *no_proxy)) return "";
+    return parts->scheme == "https" ? https : http;
+  }
+};
 
 // `proxy` as the environment gives it ("host:port" or a URL), shown as
 // "scheme://host:port", without user name or password.
@@ -276,7 +288,9 @@ class CurlClient : public HttpClient {
  public:
   // Throws std::runtime_error when libcurl cannot be set up.
   explicit CurlClient(const HttpSettings& settings)
-      : settings_(settings), mailbox_(std::make_shared<LookupMailbox>()) {
+      : settings_(settings),
+        proxies_(ProxyEnvironment::Read()),
+        mailbox_(std::make_shared<LookupMailbox>()) {
     if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
       throw std::runtime_error("cannot set up libcurl");
     }
@@ -323,7 +337,7 @@ class CurlClient : public HttpClient {
     curl_easy_setopt(e, CURLOPT_URL, request.url.c_str());
     // The proxy chosen here, and no list that overrides the choice: "" is
     // no proxy at all.
-    t->proxy = ProxyFromEnvironment(request.url);
+    t->proxy = proxies_.For(request.url);
     curl_easy_setopt(e, CURLOPT_PROXY, t->proxy.c_str());
     curl_easy_setopt(e, CURLOPT_NOPROXY, "");
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -562,6 +576,7 @@ class CurlClient : public HttpClient {
   static constexpr int kMostLookups = 4;
 
   HttpSettings settings_;
+  const ProxyEnvironment proxies_;
   CURLM* multi_ = nullptr;
   std::vector<std::unique_ptr<Transfer>> running_;
   std::vector<CURL*> spare_;  // easy handles kept for the next requests
