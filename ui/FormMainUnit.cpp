@@ -180,7 +180,7 @@ TFormMain::TFormMain(Parts parts, QWidget* parent)
       TreePageDlg(parts.tree_page_dialog ? std::move(parts.tree_page_dialog)
                                          : MakeTreePageDialog(this)),
       HTMLOut(favorites::SystemOutput(), GenerateMode),
-      disk_(parts.disk ? std::move(parts.disk) : favorites::MakeSystemDisk()) {
+      disk_(parts.disk ? std::move(parts.disk) : favorites::MakeSystemDisk(&unread_)) {
   // The pictures live in this static library's resources.
   Q_INIT_RESOURCE(glyphs);
   static const bool factory_installed = [] {
@@ -352,7 +352,7 @@ void TFormMain::RunHandler(void (TFormMain::*handler)()) {
 }
 
 form::ActionContext TFormMain::Actions(favorites::ListingSink& listing) {
-  return form::ActionContext{*disk_, listing, busy_cursor_, messages_};
+  return form::ActionContext{*disk_, listing, busy_cursor_, messages_, &unread_};
 }
 
 void TFormMain::FormCreate(const std::optional<std::string>& fav_dir) {

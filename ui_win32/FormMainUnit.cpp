@@ -197,7 +197,7 @@ TFormMain::TFormMain(Parts parts)
       TreePageDlg(std::move(parts.tree_page_dialog)),
       HTMLOut(favorites::SystemOutput(), GenerateMode),
       ends_program_(parts.ends_program),
-      disk_(parts.disk ? std::move(parts.disk) : favorites::MakeSystemDisk()),
+      disk_(parts.disk ? std::move(parts.disk) : favorites::MakeSystemDisk(&unread_)),
       messages_(std::move(parts.messages)),
       open_page_(std::move(parts.open_page)) {
   RegisterClasses(&TFormMain::FormProc, &TFormMain::PanelProc);
@@ -609,7 +609,7 @@ void TFormMain::RunHandler(void (TFormMain::*handler)()) {
 }
 
 form::ActionContext TFormMain::Actions(favorites::ListingSink& listing) {
-  return form::ActionContext{*disk_, listing, busy_cursor_, *messages_};
+  return form::ActionContext{*disk_, listing, busy_cursor_, *messages_, &unread_};
 }
 
 void TFormMain::FormCreate() {
