@@ -173,9 +173,22 @@ int RunCheck(const Invocation& call) {
   ResultRecordingObserver observer(log.get(), options.dead_classes, to_fetch, client->NowMs(),
                                    folders);
   check.Run(*client, &observer);
+  // A local fault, not the links': no report, nothing marked dead. A
+  // proxy that cannot be reached comes first: it hides the network.
+  if (check.ProxyUnreachable()) {
+    folders.EraseProgress();
+    PrintToStderr("pindrel-cli: cannot reach the proxy " + Quoted(check.proxy()) + ": " +
+                  check.proxy_error() + "\n");
+    return 1;
+  }
   if (check.Offline()) {
     folders.EraseProgress();
     PrintToStderr("pindrel-cli: no network: no link could be reached; nothing was marked dead\n");
+    return 1;
+  }
+  if (check.NoInternet()) {
+    folders.EraseProgress();
+    PrintToStderr("pindrel-cli: no internet: only local hosts answered; nothing was marked dead\n");
     return 1;
   }
   if (log != nullptr) log->Finish();

@@ -55,7 +55,7 @@ std::string_view PortOf(const UrlParts& p) {
 // nothing about the link.
 bool OfflineKind(HttpFailure f) {
   return f == HttpFailure::kNoHost || f == HttpFailure::kUnreachable ||
-         f == HttpFailure::kTimeout;
+         f == HttpFailure::kTimeout || f == HttpFailure::kProxy;
 }
 
 // "Sun, 06 Nov 1994 08:49:37 GMT" (IMF-fixdate), in seconds since 1970.
@@ -279,12 +279,20 @@ void LinkCheck::Start(HttpClient& client, size_t p) {
 void LinkCheck::TakeAnswer(const HttpAnswer& a, long long now) {
   const size_t p = a.id;
   Probe& probe = probes_[p];
+  if (a.public_peer) public_seen_ = true;
   if (a.failure != HttpFailure::kNone) {
     if (!OfflineKind(a.failure)) network_seen_ = true;
     switch (a.failure) {
       case HttpFailure::kNoHost: return Finish(p, LinkClass::kNoHost, 0);
       case HttpFailure::kUnreachable: return Finish(p, LinkClass::kUnreachable, 0);
       case HttpFailure::kTls: return Finish(p, LinkClass::kTls, 0);
+      case HttpFailure::kProxy:
+        if (!proxy_unreachable_) {
+          proxy_unreachable_ = true;
+          proxy_ = a.proxy;
+          proxy_error_ = a.proxy_error;
+        }
+        return Finish(p, LinkClass::kUnreachable, 0, false);
       case HttpFailure::kMalformed:
       case HttpFailure::kDropped:
         // A server may break on HEAD alone. Asking again with GET is the
@@ -379,7 +387,7 @@ void LinkCheck::Retry(size_t p, long long at) {
   delayed_.push({at, p});
 }
 
-void LinkCheck::Finish(size_t p, LinkClass link_class, int status) {
+void LinkCheck::Finish(size_t p, LinkClass link_class, int status, bool tell) {
   Probe& probe = probes_[p];
   Entry& e = entries_[probe.entry];
   e.done = true;
@@ -390,13 +398,17 @@ void LinkCheck::Finish(size_t p, LinkClass link_class, int status) {
   probe.seen = {};
   probe.current = {};
   probe.host = {};
-  if (!network_seen_) {
+  if (tell && link_class == LinkClass::kNoHost && !public_seen_) {
+    held_no_host_.push_back(probe.entry);
+  } else if (tell) {
     held_.push_back(probe.entry);
-    return;
   }
+  if (!network_seen_) return;
   for (const size_t h : held_) Report(h);
   held_ = {};
-  Report(probe.entry);
+  if (!public_seen_) return;
+  for (const size_t h : held_no_host_) Report(h);
+  held_no_host_ = {};
 }
 
 void LinkCheck::Report(size_t entry) {
