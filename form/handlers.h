@@ -30,8 +30,8 @@ class MessageDisplay {
   // `text` (see ErrorText).
   virtual void ShowError(std::string_view text) = 0;
   // Caption kInformationCaption, the information icon, `text`, which ends
-  // in a question, and the buttons Yes and No: Yes the default, No for Esc
-  // and the close box. True when Yes was chosen.
+  // in a question, and the buttons Yes and No, Yes the default (Enter). True
+  // when Yes was chosen.
   virtual bool AskInformation(std::string_view text) = 0;
 };
 

@@ -225,7 +225,7 @@ int CountButtons(HWND dialog) {
 
 }  // namespace
 
-BoxSeen ShowAndRead(const std::function<void()>& show) {
+BoxSeen ShowAndRead(const std::function<void()>& show, int answer) {
   BoxSeen seen;
   bool read = false;
   Every20Ms watch([&] {
@@ -244,6 +244,10 @@ BoxSeen ShowAndRead(const std::function<void()>& show) {
     GetWindowRect(box, &seen.frame);
     seen.work_area = WorkArea(box);
     read = true;
+    if (answer != 0) {
+      PostMessageW(box, WM_COMMAND, static_cast<WPARAM>(answer), 0);
+      return true;
+    }
     // Esc closes a box whose one button is OK.
     PostMessageW(box, WM_KEYDOWN, VK_ESCAPE, 0);
     PostMessageW(box, WM_KEYUP, VK_ESCAPE, 0);

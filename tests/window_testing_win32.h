@@ -78,9 +78,9 @@ struct BoxSeen {
 };
 
 // Runs `show`, which shows a message box of this thread; reads the box from
-// inside its modal loop and closes it with Esc. A test failure when no box
-// came.
-BoxSeen ShowAndRead(const std::function<void()>& show);
+// inside its modal loop and closes it with Esc, or with the button `answer`
+// (IDYES, IDNO) when one is given. A test failure when no box came.
+BoxSeen ShowAndRead(const std::function<void()>& show, int answer = 0);
 
 }  // namespace win32_test
 

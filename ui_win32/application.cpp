@@ -134,7 +134,8 @@ void AppMessages::ShowError(std::string_view text) {
 }
 
 bool AppMessages::AskInformation(std::string_view text) {
-  // Yes is the first button, so the default; Esc and the close box give No.
+  // Yes is the first button, so the default (Enter). The system's Yes/No
+  // box takes no Esc: an answer is asked for.
   return ShowBox(owner_, form::kInformationCaption, text, MB_ICONINFORMATION, MB_YESNO) ==
          IDYES;
 }

@@ -70,6 +70,23 @@ TEST(MessageBoxes, ShowTheirCaptionIconAndTextInTheMiddleOfTheScreen) {
   }
 }
 
+// The box that asks has Yes and No, and says which was chosen.
+TEST(MessageBoxes, AQuestionHasYesAndNo) {
+  OffCentreOwner owner;
+  AppMessages messages(owner.get());
+  for (const int answer : {IDYES, IDNO}) {
+    bool yes = answer == IDNO;
+    const BoxSeen box =
+        ShowAndRead([&] { yes = messages.AskInformation("Open it in the browser now?"); }, answer);
+    EXPECT_EQ(box.caption, "Information");
+    EXPECT_EQ(box.text, "Open it in the browser now?");
+    EXPECT_EQ(box.icon, LoadIconW(nullptr, IDI_INFORMATION));
+    EXPECT_EQ(box.buttons, 2);
+    EXPECT_TRUE(win32_test::Centred(box.frame, box.work_area));
+    EXPECT_EQ(yes, answer == IDYES);
+  }
+}
+
 // Plays the user of the next common dialog: once `ready` says the dialog
 // is (or after 10 s at most), `act` looks at it and may close it; if it
 // does not, the dialog is cancelled. A second dialog over the first (a
