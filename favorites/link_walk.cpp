@@ -36,6 +36,7 @@ class LinkWalk::FolderMerger : public TreeVisitor, public Disk {
     next_ = &next;
     held_.clear();
     in_folder_.clear();
+    nameless_.clear();
     seen_.clear();
   }
 
@@ -72,6 +73,15 @@ class LinkWalk::FolderMerger : public TreeVisitor, public Disk {
       }
       if (options_.dedupe == Dedupe::kAnywhere && !seen_.insert(key).second) return;
       in_folder_.emplace(std::move(key), held_.size());
+    } else {
+      // Without a URL, the name is all that says two backups hold the same
+      // shortcut; the same name stands for one file on Windows, in any case.
+      std::string key = AsciiLowered(link.entry_name);
+      if (const auto found = nameless_.find(key); found != nameless_.end()) {
+        KeepEarliest(&held_[found->second].times, link.times);
+        return;
+      }
+      nameless_.emplace(std::move(key), held_.size());
     }
     held_.push_back(std::move(link));
   }
@@ -80,6 +90,7 @@ class LinkWalk::FolderMerger : public TreeVisitor, public Disk {
     for (const Link& link : held_) HandOn(link);
     held_.clear();
     in_folder_.clear();
+    nameless_.clear();
     next_->Leave();
   }
 
@@ -139,6 +150,7 @@ class LinkWalk::FolderMerger : public TreeVisitor, public Disk {
   const Link* handing_ = nullptr;  // the link the next visitor is reading
   std::vector<Link> held_;         // the folder's links, in their order
   std::unordered_map<std::string, size_t> in_folder_;  // key: index in held_
+  std::unordered_map<std::string, size_t> nameless_;   // lowered name: index
   std::unordered_set<std::string> seen_;               // every key (kAnywhere)
 };
 

@@ -42,7 +42,9 @@ struct LinkOptions {
 //    ".desktop" after it as the entry name, so that DisplayName() gives it);
 //  - with a Dedupe other than kNone, each folder's links are held until its
 //    last one is known and then handed on, merged; links without a URL
-//    ("N/A" or empty) are never merged.
+//    ("N/A" or empty) are merged by name instead (ASCII letters in any
+//    case), within one folder only, whatever the Dedupe, as the first
+//    link of a URL is kept.
 // The visitor must read each link through disk(), which answers for the
 // link being handed on with what was read (and merged) and passes every
 // other call on to the disk given here. Without options the visitor gets

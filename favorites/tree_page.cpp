@@ -21,7 +21,9 @@ namespace {
 // names each by its SHA-256, so that the page runs nothing else and loads
 // nothing at all: a change to either needs its hash changed below (the
 // page's tests say which; tests/tree_page/update_csp_hashes.py does it).
-// The script holds no comment, as the page holds no "//" at all. It marks
+// The script holds no comment, as the page holds no "//" at all. A link
+// matches when each typed word is in its name, its URL, or the name of a
+// folder it stands in, so that a folder's name shows the folder whole. It marks
 // matches with a class and changes only what changed; while the typed words
 // only grow, it looks at the last matches alone; rows out of view are not
 // laid out (content-visibility), so that a search of 100,000 links answers
@@ -53,13 +55,16 @@ constexpr std::string_view kScript =
   "use strict";
   const main = document.querySelector("main"), box = document.getElementById("q");
   const status = document.getElementById("n");
-  let folders = null, parents, items, texts, homes, matched, hits, saved = null;
+  let folders = null, parents, paths, items, texts, homes, matched, hits, saved = null;
   let last = null, lastWords = [];
   const fold = (s) => s.normalize("NFKD").replace(/\p{M}/gu, "").toLowerCase();
   function index() {
     folders = Array.from(main.getElementsByTagName("details"));
     const at = new Map(folders.map((d, i) => [d, i]));
     parents = folders.map((d) => at.get(d.parentElement.parentElement.parentElement) ?? -1);
+    const names = fold(folders.map((d) => d.firstElementChild.firstChild.nodeValue).join("\n")).split("\n");
+    paths = [];
+    names.forEach((n, f) => { paths.push(parents[f] >= 0 ? paths[parents[f]] + "\n" + n : n); });
     items = [];
     homes = [];
     const raw = [];
@@ -82,10 +87,11 @@ constexpr std::string_view kScript =
       if (!saved) saved = folders.map((d) => d.open);
       const now = new Int32Array(folders.length), found = [];
       const narrower = last && lastWords.every((o) => words.some((w) => w.includes(o)));
+      const inPath = words.map((w) => paths.map((p) => p.includes(w)));
       const check = (i) => {
-        const t = texts[i];
+        const t = texts[i], home = homes[i];
         let ok = 1;
-        for (let k = 0; ok && k < words.length; k++) ok = t.includes(words[k]) ? 1 : 0;
+        for (let k = 0; ok && k < words.length; k++) ok = inPath[k][home] || t.includes(words[k]) ? 1 : 0;
         if (ok) { found.push(i); now[homes[i]]++; }
         if (matched[i] !== ok) { matched[i] = ok; items[i].classList.toggle("hit", ok === 1); }
       };
@@ -125,7 +131,7 @@ constexpr std::string_view kScript =
 
 // The hashes of kStyle and kScript, as a Content-Security-Policy names them.
 constexpr std::string_view kStyleHash = "sha256-RolbAT7hocPQZ2EjUw6x0R7f8XEL2luYdfadivcD3e4=";
-constexpr std::string_view kScriptHash = "sha256-MxiuuuWTwttM2tEQDwonb+quv2UMuDsaNtFtHIPwJGQ=";
+constexpr std::string_view kScriptHash = "sha256-JG3+c1Aojtt5PrKPW/JVu/hcDCu7F28Lyjw68bCoc68=";
 
 // Large blocks: the page is not one a user watches grow.
 constexpr TextFile::Format kFormat = {64 * 1024, "\n"};
@@ -185,50 +191,92 @@ void AppendCount(unsigned long n, std::string* out) {
   out->append(n == 1 ? " link" : " links");
 }
 
+// Whether `link`, read from a shortcut, shows as a link on the page: it
+// holds a web link (IsWebLink) and is not left out as dead. `*url` receives
+// its URL in UTF-8.
+bool ShowsAsLink(const ShortcutLink& link, const AnsiCodePage& code_page, std::string* url) {
+  url->clear();
+  code_page.AppendUtf8(link.url, url);
+  return link.fate != LinkFate::kDropped && !url->empty() && *url != kNoURL &&
+         IsWebLink(*url);
+}
+
+// The host of `v` as a browser reads it, or "" when it has none.
+std::string_view HostOf(const UrlView& v) {
+  if (!v.has_authority) return {};
+  // Browsers end the authority at a "\" too.
+  std::string_view host = v.authority.substr(0, v.authority.find('\\'));
+  if (const size_t at = host.rfind('@'); at != std::string_view::npos) {
+    host.remove_prefix(at + 1);
+  }
+  return host;
+}
+
+// Whether `url` is an http: URL with a host ("http://example.org/"; not
+// "http:example.org", whose place shows the scheme alone).
+bool IsHttpWithHost(std::string_view url) {
+  const std::optional<UrlView> v = SplitUrl(TrimSpacesAndControls(url));
+  return v && EqualsIgnoringAsciiCase(v->scheme, "http") && !HostOf(*v).empty();
+}
+
 // One record per folder of the counting walk, in the order the walk enters
 // folders, which the page's walk repeats.
 struct FolderCount {
   size_t path_hash;
   unsigned long entries;  // shown at all levels below
+  unsigned long links;    // of those, shown as links (the number on the page)
 };
 
-// The first walk: how many entries each folder will show.
+// The first walk: how many entries each folder will show, and how many of
+// them are links. It reads every shortcut, as only its URL tells a link from
+// an entry shown as text.
 class FolderCounter : public TreeVisitor {
  public:
-  FolderCounter(Disk& disk, const DeadLinks* dead_links)
+  FolderCounter(Disk& disk, const AnsiCodePage& code_page, const DeadLinks* dead_links)
       : disk_(disk),
+        code_page_(code_page),
         dropping_(dead_links != nullptr && dead_links->mode() == DeadMode::kDrop
                       ? dead_links
                       : nullptr) {}
 
   void Enter(std::string_view, const std::string& path) override {
     open_.push_back(counts.size());
-    counts.push_back({std::hash<std::string>()(path), 0});
+    counts.push_back({std::hash<std::string>()(path), 0, 0});
   }
 
   void Shortcut(std::string_view, const std::string& path) override {
-    if (dropping_ != nullptr) {
-      ReadShortcutLink(disk_, path, dropping_, false, Decidable::kWebLinks, &link_,
-                       Tally::kPreview);
-      if (link_.fate == LinkFate::kDropped) return;
+    ReadShortcutLink(disk_, path, dropping_, false, Decidable::kWebLinks, &link_,
+                     Tally::kPreview);
+    if (link_.fate == LinkFate::kDropped) return;
+    const bool is_link = ShowsAsLink(link_, code_page_, &url_);
+    FolderCount& folder = counts[open_.back()];
+    ++folder.entries;
+    if (is_link) ++folder.links;
+    if (open_.size() == 1) {
+      ++root_own;
+      if (is_link) ++root_own_links;
     }
-    ++counts[open_.back()].entries;
-    if (open_.size() == 1) ++root_own;
   }
 
   void Leave() override {
-    const unsigned long below = counts[open_.back()].entries;
+    const FolderCount below = counts[open_.back()];
     open_.pop_back();
-    if (!open_.empty()) counts[open_.back()].entries += below;
+    if (!open_.empty()) {
+      counts[open_.back()].entries += below.entries;
+      counts[open_.back()].links += below.links;
+    }
   }
 
   std::vector<FolderCount> counts;
-  unsigned long root_own = 0;
+  unsigned long root_own = 0;        // entries directly in the root
+  unsigned long root_own_links = 0;  // of those, links
 
  private:
   Disk& disk_;
+  const AnsiCodePage& code_page_;
   const DeadLinks* dropping_;  // only where dead links are left out
   ShortcutLink link_;          // reused from link to link
+  std::string url_;            // the link's URL in UTF-8, reused
   std::vector<size_t> open_;
 };
 
@@ -247,7 +295,7 @@ class TreePageOutput : public TreeVisitor {
     std::optional<unsigned long> count;
     if (index < counter_.counts.size() &&
         counter_.counts[index].path_hash == std::hash<std::string>()(path)) {
-      count = counter_.counts[index].entries;
+      count = counter_.counts[index].links;
     }
     open_.push_back(Folder{name, count, false});
   }
@@ -302,6 +350,9 @@ class TreePageOutput : public TreeVisitor {
       line_.append("</a>");
       if (const std::string_view host = UrlHost(url_); !host.empty()) {
         line_.append(" <span class=\"h\">");
+        // The scheme tells an http link from its https twin; https, the
+        // usual one, goes without.
+        if (IsHttpWithHost(url_)) line_.append("http://");
         AppendPageText(host, &line_);
         line_.append("</span>");
       }
@@ -347,7 +398,7 @@ class TreePageOutput : public TreeVisitor {
       std::optional<unsigned long> count = folder.count;
       if (level == 0) {
         name = kRootHeading;
-        if (count) count = counter_.root_own;
+        if (count) count = counter_.root_own_links;
       }
       ++counts.folders;
       line_.assign("<li><details><summary>");
@@ -408,12 +459,7 @@ void AppendPageUrl(std::string_view url, std::string* out) {
 std::string_view UrlHost(std::string_view url) {
   const std::optional<UrlView> v = SplitUrl(TrimSpacesAndControls(url));
   if (!v) return {};
-  if (!v->has_authority) return v->scheme;
-  // Browsers end the authority at a "\" too.
-  std::string_view host = v->authority.substr(0, v->authority.find('\\'));
-  if (const size_t at = host.rfind('@'); at != std::string_view::npos) {
-    host.remove_prefix(at + 1);
-  }
+  const std::string_view host = HostOf(*v);
   return host.empty() ? v->scheme : host;
 }
 
@@ -426,10 +472,9 @@ using WalkInto = std::function<void(TreeVisitor&)>;
 TreePageCounts WritePage(const WalkInto& count, Disk& count_disk, const WalkInto& page,
                          Disk& disk, const std::string& file_name, OutputSystem& system,
                          const AnsiCodePage& code_page, const DeadLinks* dead_links) {
-  FolderCounter counter(count_disk, dead_links);
+  FolderCounter counter(count_disk, code_page, dead_links);
   count(counter);
-  const unsigned long total =
-      counter.counts.empty() ? 0 : counter.counts.front().entries;
+  const unsigned long total = counter.counts.empty() ? 0 : counter.counts.front().links;
   unsigned long folders = counter.root_own > 0 ? 1 : 0;
   for (size_t i = 1; i < counter.counts.size(); ++i) {
     if (counter.counts[i].entries > 0) ++folders;

@@ -28,24 +28,26 @@ struct TreePageCounts {
 // standard output), UTF-8 (bytes that are not UTF-8 taken as characters of
 // `code_page`), LF line ends, through 64 KiB blocks:
 //  - folders parent-first, each a <details> whose <summary> holds its name
-//    and the number of entries shown at all levels below it, nested as on
+//    and the number of links shown at all levels below it (not the entries
+//    shown as text), nested as on
 //    disk, in the walk's order (see WalkTree); the root's own shortcuts last,
 //    under "Miscellaneous"; a folder with nothing shown below it is left out;
 //  - each shortcut a list item: a link with its display name, its host and
 //    the whole URL as its title, where the URL is a web link (IsWebLink in
 //    url.h: http, https, ftp, mailto, the links `open` opens); a shortcut
 //    without a usable URL, or with any other (a script, a program, a file),
-//    as text instead;
+//    as text instead; the host of an http link says "http://" before it;
+//  - the number of links shown and of folders shown above the tree;
 //  - a search box, shown only where the page's own script runs.
 // `dead_links` (may be null) decides what becomes of dead links, as on the
 // classic page: marked "dead", left out, or linked to the archive's copy
 // (marked "archived copy", the title keeping the URL); a URL that is not a
 // web link is never a dead link.
-// The counts come from a first walk of `count_disk` that only lists each
-// folder once, counting its shortcuts in the listing (but reads every
-// shortcut where dead links are dropped, to count what stays): give it a
-// disk that reports no read problems, as the page's
-// walk over `disk` reports them. Memory holds
+// The counts come from a first walk of `count_disk` that lists each folder
+// once and reads each shortcut once, to tell links from the rest (and, where
+// dead links are dropped, to count what stays): give it a disk that reports
+// no read problems, or reports each once, as the page's walk over `disk`
+// reports them. Memory holds
 // the current path and one small record per folder, nothing per shortcut.
 // A folder whose record no longer matches (the tree changed between the two
 // walks) is shown without a number.

@@ -49,20 +49,20 @@ TEST(TreePage, NestsFoldersParentFirstWithTheirCounts) {
   const TreePageCounts counts = WriteTreePage("fav", "tree.html", disk, disk, output,
                                               AnsiCodePage::Default());
   EXPECT_EQ(Tree(output.contents),
-            "<li><details><summary>Hollow <span class=\"n\">1 link</span></summary>\n"
+            "<li><details><summary>Hollow <span class=\"n\">0 links</span></summary>\n"
             "<ul>\n"
-            "<li><details><summary>Deeper <span class=\"n\">1 link</span></summary>\n"
+            "<li><details><summary>Deeper <span class=\"n\">0 links</span></summary>\n"
             "<ul>\n"
             "<li><span>none</span> <span class=\"tag\">no URL</span></li>\n"
             "</ul>\n"
             "</details></li>\n"
             "</ul>\n"
             "</details></li>\n"
-            "<li><details><summary>News <span class=\"n\">4 links</span></summary>\n"
+            "<li><details><summary>News <span class=\"n\">3 links</span></summary>\n"
             "<ul>\n"
-            "<li><details><summary>Asia <span class=\"n\">2 links</span></summary>\n"
+            "<li><details><summary>Asia <span class=\"n\">1 link</span></summary>\n"
             "<ul>\n"
-            "<li><details><summary>Japan <span class=\"n\">2 links</span></summary>\n"
+            "<li><details><summary>Japan <span class=\"n\">1 link</span></summary>\n"
             "<ul>\n"
             "<li><a href=\"https://www3.nhk.or.jp/news/\" "
             "title=\"https://www3.nhk.or.jp/news/\">NHK</a> "
@@ -76,9 +76,9 @@ TEST(TreePage, NestsFoldersParentFirstWithTheirCounts) {
             "</details></li>\n"
             "<li><a href=\"http://user:pw@wire.example:8080/a?b=1&amp;c=&quot;2&quot;\" "
             "title=\"http://user:pw@wire.example:8080/a?b=1&amp;c=&quot;2&quot;\">"
-            "Wire</a> <span class=\"h\">wire.example:8080</span></li>\n"
+            "Wire</a> <span class=\"h\">http://wire.example:8080</span></li>\n"
             "<li><a href=\"http://x/\xC3\xA9\" title=\"http://x/\xC3\xA9\">caf\xC3\xA9</a> "
-            "<span class=\"h\">x</span></li>\n"
+            "<span class=\"h\">http://x</span></li>\n"
             "</ul>\n"
             "</details></li>\n"
             "<li><details><summary>Miscellaneous <span class=\"n\">1 link</span></summary>\n"
@@ -88,7 +88,8 @@ TEST(TreePage, NestsFoldersParentFirstWithTheirCounts) {
             "</ul>\n"
             "</details></li>\n"
             "</ul>\n");
-  EXPECT_EQ(SummaryLine(output.contents), "<p class=\"sum\">6 links in 6 folders</p>");
+  // The numbers count links: not the entries shown as text (a script, no URL).
+  EXPECT_EQ(SummaryLine(output.contents), "<p class=\"sum\">4 links in 6 folders</p>");
   EXPECT_EQ(counts.links, 4u);
   EXPECT_EQ(counts.without_url, 2u);
   EXPECT_EQ(counts.folders, 6u);
@@ -96,7 +97,7 @@ TEST(TreePage, NestsFoldersParentFirstWithTheirCounts) {
   EXPECT_EQ(output.writes.size(), 1u);  // 64 KiB blocks: one write at the close
 }
 
-TEST(TreePage, ReadsEachShortcutOnceAndCountsByFolderSearchesOnly) {
+TEST(TreePage, ReadsEachShortcutOncePerWalk) {
   FakeDisk disk;
   AddSampleTree(disk);
   FakeOutput output;
@@ -106,8 +107,10 @@ TEST(TreePage, ReadsEachShortcutOnceAndCountsByFolderSearchesOnly) {
     if (entry.rfind("read ", 0) == 0) ++reads[entry];
     if (entry.rfind("open ", 0) == 0) ++searches[entry];
   }
+  // The counting walk reads each shortcut too, as only its URL says
+  // whether it counts as a link.
   EXPECT_EQ(reads.size(), 6u);
-  for (const auto& [entry, n] : reads) EXPECT_EQ(n, 1) << entry;
+  for (const auto& [entry, n] : reads) EXPECT_EQ(n, 2) << entry;
   // Both walks search every folder: the counting one and the page's.
   EXPECT_EQ(searches["open fav/News/Asia/*.*"], 2);
   EXPECT_EQ(disk.open_searches, 0);
@@ -169,7 +172,8 @@ TEST(TreePage, FolderChangedBetweenTheWalksShowsNoNumber) {
 
 // Each --dead mode on a folder of one dead link, one live link and a script
 // URL that the results call dead too (a script URL is never linked, so never
-// dead); a folder whose only link is dead goes with it under drop.
+// dead, nor counted as a link); a folder whose only link is dead goes with
+// it under drop.
 TEST(TreePage, AppliesTheDeadLinksModes) {
   const std::string live =
       "<li><a href=\"https://live.example/\" title=\"https://live.example/\">live</a> "
@@ -190,22 +194,22 @@ TEST(TreePage, AppliesTheDeadLinksModes) {
     unsigned long dropped;
   } kCases[] = {
       {DeadMode::kKeep,
-       "<li><details><summary>F <span class=\"n\">3 links</span></summary>\n<ul>\n" +
+       "<li><details><summary>F <span class=\"n\">2 links</span></summary>\n<ul>\n" +
            dead_as_is + "</li>\n" + live + script + "</ul>\n</details></li>\n" +
            other_folder + "</li>\n</ul>\n</details></li>\n</ul>\n",
        0},
       {DeadMode::kMark,
-       "<li><details><summary>F <span class=\"n\">3 links</span></summary>\n<ul>\n" +
+       "<li><details><summary>F <span class=\"n\">2 links</span></summary>\n<ul>\n" +
            dead_as_is + " <span class=\"tag\">dead</span></li>\n" + live + script +
            "</ul>\n</details></li>\n" + other_folder +
            " <span class=\"tag\">dead</span></li>\n</ul>\n</details></li>\n</ul>\n",
        0},
       {DeadMode::kDrop,
-       "<li><details><summary>F <span class=\"n\">2 links</span></summary>\n<ul>\n" +
+       "<li><details><summary>F <span class=\"n\">1 link</span></summary>\n<ul>\n" +
            live + script + "</ul>\n</details></li>\n</ul>\n",
        2},
       {DeadMode::kArchive,
-       "<li><details><summary>F <span class=\"n\">3 links</span></summary>\n<ul>\n"
+       "<li><details><summary>F <span class=\"n\">2 links</span></summary>\n<ul>\n"
        "<li><a href=\"https://web.archive.org/web/20231114221320/https://dead.example/\" "
        "title=\"https://dead.example/\">dead</a> <span class=\"h\">dead.example</span> "
        "<span class=\"tag\">archived copy</span></li>\n" +
@@ -272,6 +276,71 @@ TEST(TreePage, OnlyWebLinksAreClickable) {
           << c.url << tree;
       EXPECT_EQ(counts.without_url, 1u) << c.url;
     }
+  }
+}
+
+// The host beside a link says "http://" where the link is http, so that
+// the http and https links of one site tell apart; other links show the
+// host alone, and a URL without a host its scheme, as before.
+TEST(TreePage, ShowsTheSchemeBesideTheHostOfHttpLinksOnly) {
+  const struct { const char* url; const char* shown; } kCases[] = {
+      {"https://a.example/", "a.example"},
+      {"http://a.example/", "http://a.example"},
+      {"HTTP://A.example:8080/x", "http://A.example:8080"},
+      {"http://user:pw@a.example/", "http://a.example"},
+      {" http://spaced.example/", "http://spaced.example"},
+      {"ftp://a.example/f", "a.example"},
+      {"mailto:me@a.example", "mailto"},
+      {"http:a.example", "http"},
+  };
+  for (const auto& c : kCases) {
+    FakeDisk disk;
+    disk.AddFile("fav/x.url", c.url);
+    FakeOutput output;
+    WriteTreePage("fav", "tree.html", disk, disk, output, AnsiCodePage::Default());
+    const std::string tree = Tree(output.contents);
+    EXPECT_NE(tree.find(std::string("</a> <span class=\"h\">") + c.shown + "</span></li>"),
+              std::string::npos)
+        << c.url << "\n" << tree;
+  }
+}
+
+// Two backups of one folder that each hold the same shortcut without a URL
+// show it once, as they show a link of one URL once; in another folder it
+// stays, and without dedupe every copy stays.
+TEST(TreePage, MergedTreesShowAnEntryWithoutUrlOncePerFolder) {
+  FakeDisk disk;
+  for (const char* root : {"a", "b"}) {
+    disk.AddFile(std::string(root) + "/Tools/Broken.url", "N/A");
+    disk.AddFile(std::string(root) + "/Tools/Paint.url", "https://paint.example/");
+  }
+  disk.AddFile("b/Tools/broken.url", "");
+  disk.AddFile("b/Old/Broken.url", "N/A");
+  const struct {
+    Dedupe dedupe;
+    unsigned long without_url, links;
+    const char* summary;
+  } kCases[] = {
+      {Dedupe::kFolder, 2, 1, "<p class=\"sum\">1 link in 2 folders</p>"},
+      {Dedupe::kAnywhere, 2, 1, "<p class=\"sum\">1 link in 2 folders</p>"},
+      {Dedupe::kNone, 4, 2, "<p class=\"sum\">2 links in 2 folders</p>"},
+  };
+  for (const auto& c : kCases) {
+    const LinkOptions options{LinkFiles::kUrl, c.dedupe, UrlMatch::kExact};
+    LinkWalk walk(disk, options), count_walk(disk, options);
+    FakeOutput output;
+    const TreePageCounts counts = WriteTreePage(
+        {"a", "b"}, "tree.html", walk, count_walk, output, AnsiCodePage::Default());
+    const std::string tree = Tree(output.contents);
+    size_t shown = 0;
+    for (size_t at = tree.find("no URL"); at != std::string::npos;
+         at = tree.find("no URL", at + 1)) {
+      ++shown;
+    }
+    EXPECT_EQ(shown, c.without_url) << static_cast<int>(c.dedupe) << "\n" << tree;
+    EXPECT_EQ(counts.without_url, c.without_url) << static_cast<int>(c.dedupe);
+    EXPECT_EQ(counts.links, c.links) << static_cast<int>(c.dedupe);
+    EXPECT_EQ(SummaryLine(output.contents), c.summary) << static_cast<int>(c.dedupe);
   }
 }
 

@@ -311,7 +311,10 @@ TEST(UnreadParts, AreNamedInTheClosingBoxOfEachAction) {
   bool open = true;
   form::RunHandler(messages, [&] { open = form::RunTreePage("fav", "tree.html", output, ctx); });
   EXPECT_FALSE(open);
-  EXPECT_EQ(log.back().rfind("question The tree page of ", 0), 0u) << log.back();
+  // It counts links, as the page does: not the shortcut without a URL, nor
+  // the one that could not be read.
+  EXPECT_EQ(log.back().rfind("question The tree page of 1 link is in 'tree.html'.\n", 0), 0u)
+      << log.back();
   const std::string kQuestion = "\n\nOpen it in the browser now?";
   EXPECT_EQ(log.back().substr(log.back().size() - kUnread.size() - kQuestion.size()),
             kUnread + kQuestion)

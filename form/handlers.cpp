@@ -196,14 +196,14 @@ bool RunTreePage(const std::string& fav_dir, const std::string& file_name,
   {
     BusyWhile busy(ctx.busy_cursor);
     CheckFavDir(ctx.disk, fav_dir);
-    // The window's disk tells no read problems, so the counting walk may
-    // share it.
+    // The window's list names each part it could not read once, so the
+    // counting walk, which reads the shortcuts too, may share the disk.
     counts = favorites::WriteTreePage(fav_dir, file_name, ctx.disk, ctx.disk, output,
                                       favorites::AnsiCodePage::Default());
   }
-  // The number the page itself gives: every favorite it shows, those marked
-  // "no URL" among them.
-  std::string text = TreePageText(counts.links + counts.without_url, file_name);
+  // The number the page itself gives: its links, not the entries it shows
+  // as text (no URL, not a web link).
+  std::string text = TreePageText(counts.links, file_name);
   if (ctx.unread != nullptr) text += ctx.unread->Text();
   text += "\n\n";
   text += kOpenPageQuestion;

@@ -410,6 +410,8 @@ TEST_F(Window, MenuExportWritesWhatTheCommandLineWrites) {
 // The menu's tree page is what `pindrel-cli generate --style=tree` writes.
 TEST_F(Window, MenuTreePageWritesWhatTheCommandLineWrites) {
   const std::string tree = MakeTree();
+  // Shown marked "no URL", and not counted as a link, on the page as in the box.
+  WriteFile(tree + "/Links/Broken.url", "[InternetShortcut]\r\n");
   SetText(form_->EDir, tree);
   SetText(form_->EHTMLFile, dir_ / "page.htm");
   tree_page_->confirm = true;

@@ -152,6 +152,8 @@ TEST_F(Menu, ExportWritesWhatTheCommandLineWrites) {
 TEST_F(Menu, TreePageWritesWhatTheCommandLineWrites) {
   const std::string tree = MakeTree();
   WriteFile(tree + "/Links/Deep/\xCE\xA9mega.url", ShortcutText("https://omega.example/"));
+  // Shown marked "no URL", and not counted as a link, on the page as in the box.
+  WriteFile(tree + "/Links/Broken.url", "[InternetShortcut]\r\n");
   SetText(form_->EDir, tree);
   SetText(form_->EHTMLFile, dir_ / "page.htm");
   const std::string chosen = dir_ / "tree.html";

@@ -1,7 +1,7 @@
 // The tree page in real headless Chromium: its structure and counts, the
-// search as one types (folded case and accents, several words, Escape), the
-// page without script, the keyboard path, both looks' contrast, printing,
-// and not one script error, console error or policy violation.
+// search as one types (folded case and accents, several words, folder names,
+// Escape), the page without script, the keyboard path, both looks' contrast,
+// printing, and not one script error, console error or policy violation.
 //
 //   PINDREL_CLI=build/cli/pindrel-cli node tests/tree_page/browser_test.mjs
 //
@@ -145,7 +145,13 @@ test("the page holds the tree: nesting, order, counts, links and text entries", 
     handlers: Array.from(document.querySelectorAll("*")).filter(
       (e) => Array.from(e.attributes).some((a) => a.name.startsWith("on"))).length,
   })), { scripts: 1, images: 0, handlers: 0 });
-  assert.match(await page.$eval(".sum", (e) => e.textContent), /^52 links in 8 folders$/);
+  // The total counts links: not the 3 entries shown as text.
+  assert.match(await page.$eval(".sum", (e) => e.textContent), /^50 links in 8 folders$/);
+  // An http link says so beside its host; an https one shows the host alone.
+  assert.deepEqual(await page.$$eval("main a", (as) => Object.fromEntries(
+    as.filter((a) => ["Rail map", "Paint"].includes(a.textContent))
+      .map((a) => [a.textContent, a.nextElementSibling.textContent]))),
+  { "Rail map": "http://rail.example", Paint: "www.getpaint.net" });
   await page.close();
 });
 
@@ -174,6 +180,33 @@ test("a search shows the links with every word, in opened folders, and counts th
   await search(page, "recipe");
   assert.equal((await visibleItems(page)).length, 40);
   assert.equal(await status(page), "40 matches");
+  await page.close();
+});
+
+test("a word in a folder's name shows the folder whole, and the links elsewhere that hold it", async () => {
+  const page = await openPage();
+  const cases = [
+    ["ASIA", ["NHK World", "Tokyo Times"], ["News", "Asia", "Japan"], "2 matches"],
+    ["news", ["NHK World", "Tokyo Times", "Café Crème", "Le Monde", "Wire"],
+      ["News", "Asia", "Japan", "Europe"], "5 matches"],
+    ["europe", ["Café Crème", "Le Monde", "Rail map"], ["News", "Europe", "Tools"], "3 matches"],
+    ["quotes", ["<img src=x onerror=alert(1)>"], ['<b>Markup & "quotes"'], "1 match"],
+    ["misc start", ["Start"], ["Miscellaneous"], "1 match"],
+    // Each word in the link or in a folder it stands in.
+    ["news wire", ["Wire"], ["News"], "1 match"],
+    ["Cooking 07", ["Recipe 07"], ["Cooking"], "1 match"],
+    ["japan europe", [], [], "No match"],
+  ];
+  for (const [text, items, folders, count] of cases) {
+    await search(page, text);
+    assert.deepEqual(await visibleItems(page), items, text);
+    assert.deepEqual(await visibleFolders(page), folders, text);
+    assert.equal(await status(page), count, text);
+  }
+  // Typed on, the words narrow what the folder's name showed.
+  await search(page, "europe");
+  await page.type("#q", " monde");
+  assert.deepEqual(await visibleItems(page), ["Le Monde"]);
   await page.close();
 });
 
@@ -206,7 +239,7 @@ test("without script every folder and link is there, and no search box", async (
   walk(snapshot);
   assert.equal(roles.some(([role]) => role === "searchbox"), false);
   const links = await page.$$("main a");
-  assert.equal(links.length, 49);
+  assert.equal(links.length, 50);
   const summaries = await page.$$("main summary");
   assert.equal(summaries.length, 8);
   for (const s of summaries) await s.click();
@@ -282,7 +315,7 @@ test("printed, every folder shows its links and the search box is gone", async (
   await page.emulateMediaType("print");
   await page.evaluate(() => dispatchEvent(new Event("beforeprint")));
   const shown = await visibleItems(page);
-  assert.equal(shown.length, 52);
+  assert.equal(shown.length, 53);
   assert.equal(await page.$eval("#find", (e) => e.checkVisibility()), false);
   await page.evaluate(() => dispatchEvent(new Event("afterprint")));
   await page.emulateMediaType(null);

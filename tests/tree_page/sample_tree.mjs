@@ -23,7 +23,9 @@ export function writeTree(root, tree) {
 // What the page should show of `tree`: folders parent-first (subfolders, then
 // the folder's own shortcuts, each in name order as the Linux disk sorts
 // them), folders without shortcuts left out, the root's shortcuts last under
-// "Miscellaneous". Each node: {name, count, children} or {name, url}.
+// "Miscellaneous". Each node: {name, count, children} or {name, url}; a
+// folder's count is of the links below it, not of the entries shown as text
+// (no URL, a script, a file: URL).
 export function expectedTree(tree) {
   const byName = (a, b) => {
     const up = (s) => Buffer.from(s.replace(/[a-z]/g, (c) => c.toUpperCase()));
@@ -46,19 +48,24 @@ export function expectedTree(tree) {
         children.push({ name: n.slice(0, -4), url: v });
       }
     }
-    const count = children.reduce((sum, c) => sum + (c.children ? c.count : 1), 0);
+    const count = children.reduce((sum, c) => sum + (c.children ? c.count : isLink(c.url)), 0);
     return { name, count, children };
   }
   const root = folder("", tree);
   const top = root.children.filter((c) => c.children);
   const own = root.children.filter((c) => !c.children);
-  if (own.length) top.push({ name: "Miscellaneous", count: own.length, children: own });
+  if (own.length) {
+    top.push({ name: "Miscellaneous", count: own.filter((c) => isLink(c.url)).length, children: own });
+  }
   return top;
 }
 
+// 1 for a URL that the page links, 0 for one it shows as text.
+const isLink = (url) => (url !== null && !/^(javascript|file):/.test(url) ? 1 : 0);
+
 // A tree with something of every kind: nesting, accents, markup in names
-// and URLs, a bookmarklet, a file: URL, a shortcut without a URL, an empty
-// folder, and a folder of many links for the keyboard path.
+// and URLs, an http link, a bookmarklet, a file: URL, a shortcut without a
+// URL, an empty folder, and a folder of many links for the keyboard path.
 export function testTree() {
   const many = {};
   for (let i = 0; i < 40; i++) {
@@ -83,6 +90,7 @@ export function testTree() {
       "Bookmarklet.url": "javascript:alert('pwned')",
       "Run me.url": "file:///C:/Windows/System32/calc.exe",
       "Broken.url": null,
+      "Rail map.url": "http://rail.example/europe",
     },
     Empty: { Deeper: {} },
     '<b>Markup & "quotes"': {
