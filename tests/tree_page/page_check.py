@@ -140,16 +140,17 @@ def sort_key(name):
 
 def expected(tree):
     """The page's tree: [("folder", name, count, children) or
-    ("link"|"script"|"none", name, url)]."""
+    ("link"|"script"|"text"|"none", name, url)], where a folder's count is
+    of the links below it; a folder with no entry below it is left out."""
 
     def folder(content):
         names = sorted(content, key=sort_key)
         children = []
         for n in names:
             if isinstance(content[n], dict) and not n.startswith(b"."):
-                sub = folder(content[n])
-                if sub[1] > 0:
-                    children.append(("folder", shown_text(to_text(n)), sub[1], sub[0]))
+                sub, links, entries = folder(content[n])
+                if entries > 0:
+                    children.append(("folder", shown_text(to_text(n)), links, sub))
         for n in names:
             v = content[n]
             if isinstance(v, dict) or not n.lower().endswith(b".url"):
@@ -164,14 +165,15 @@ def expected(tree):
                 children.append(("text", name, shown_url(url)))
             else:
                 children.append(("link", name or shown_text(url), shown_url(url)))
-        count = sum(c[2] if c[0] == "folder" else 1 for c in children)
-        return children, count
+        links = sum(c[2] if c[0] == "folder" else c[0] == "link" for c in children)
+        entries = len(children)  # a folder listed here has entries below it
+        return children, links, entries
 
-    children, _ = folder(tree)
+    children, _, _ = folder(tree)
     top = [c for c in children if c[0] == "folder"]
     own = [c for c in children if c[0] != "folder"]
     if own:
-        top.append(("folder", "Miscellaneous", len(own), own))
+        top.append(("folder", "Miscellaneous", sum(c[0] == "link" for c in own), own))
     return top
 
 
