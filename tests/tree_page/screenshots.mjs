@@ -45,7 +45,7 @@ const demo = {
   },
   Travel: {
     "Rail map of Europe.url": "https://rail.example/map",
-    "Timetables.url": "https://timetables.example/",
+    "Timetables.url": "http://timetables.example/",
   },
   "Wikipedia.url": "https://www.wikipedia.org/",
   "Weather.url": "https://weather.example/",
@@ -83,7 +83,7 @@ try {
       await page.mouse.move(0, 0);
     };
     await shoot(classicPage, "classic", "light");
-    await shoot(treePage, "tree-light", "light", open(["News", "World", "Tools"]));
+    await shoot(treePage, "tree-light", "light", open(["Tools", "Travel"]));
     await shoot(treePage, "tree-dark", "dark", async (page) => {
       await page.type("#q", "news");
     });
