@@ -62,7 +62,7 @@ constexpr std::string_view kScript =
     folders = Array.from(main.getElementsByTagName("details"));
     const at = new Map(folders.map((d, i) => [d, i]));
     parents = folders.map((d) => at.get(d.parentElement.parentElement.parentElement) ?? -1);
-    const names = fold(folders.map((d) => d.firstElementChild.firstChild.nodeValue).join("\n")).split("\n");
+    const names = fold(folders.map((d) => d.firstElementChild.firstChild?.nodeValue ?? "").join("\n")).split("\n");
     paths = [];
     names.forEach((n, f) => { paths.push(parents[f] >= 0 ? paths[parents[f]] + "\n" + n : n); });
     items = [];
@@ -131,7 +131,7 @@ constexpr std::string_view kScript =
 
 // The hashes of kStyle and kScript, as a Content-Security-Policy names them.
 constexpr std::string_view kStyleHash = "sha256-RolbAT7hocPQZ2EjUw6x0R7f8XEL2luYdfadivcD3e4=";
-constexpr std::string_view kScriptHash = "sha256-JG3+c1Aojtt5PrKPW/JVu/hcDCu7F28Lyjw68bCoc68=";
+constexpr std::string_view kScriptHash = "sha256-u4+wW1gE+m+XWqvaqj73ICZ8y6YeQLF1Os87+OnyUSE=";
 
 // Large blocks: the page is not one a user watches grow.
 constexpr TextFile::Format kFormat = {64 * 1024, "\n"};
