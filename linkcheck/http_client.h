@@ -38,6 +38,9 @@ struct HttpAnswer {
   int status = 0;            // when failure is kNone
   std::string location;      // the Location header as sent, or ""
   std::string retry_after;   // the Retry-After header as sent, or ""
+  // With a failure: the library's words for it ("Connection refused"),
+  // or "" when it gave none.
+  std::string reason;
 };
 
 // How every request of one client behaves.

@@ -193,6 +193,10 @@ void LinkCheck::Run(HttpClient& client, CheckObserver* observer) {
   const size_t jobs = static_cast<size_t>(std::max(1, settings_.jobs));
   std::vector<HttpAnswer> answers;
   while (unfinished_ > 0) {
+    if (observer_ != nullptr && observer_->StopRequested()) {
+      stopped_ = true;
+      break;
+    }
     const long long now = client.NowMs();
     while (!delayed_.empty() && delayed_.top().at <= now) {
       QueueProbe(delayed_.top().probe, false);
@@ -232,6 +236,12 @@ void LinkCheck::Run(HttpClient& client, CheckObserver* observer) {
     if (observer_ != nullptr && !answers.empty()) observer_->Answered(answers_);
   }
   probes_ = {};
+  hosts_ = {};
+  startable_ = {};
+  delayed_ = {};
+  held_ = {};
+  in_flight_ = 0;
+  unfinished_ = 0;
 }
 
 void LinkCheck::UnmarkStartable(const std::string& host) {
@@ -273,9 +283,9 @@ void LinkCheck::TakeAnswer(const HttpAnswer& a, long long now) {
   if (a.failure != HttpFailure::kNone) {
     if (!OfflineKind(a.failure)) network_seen_ = true;
     switch (a.failure) {
-      case HttpFailure::kNoHost: return Finish(p, LinkClass::kNoHost, 0);
-      case HttpFailure::kUnreachable: return Finish(p, LinkClass::kUnreachable, 0);
-      case HttpFailure::kTls: return Finish(p, LinkClass::kTls, 0);
+      case HttpFailure::kNoHost: return Finish(p, LinkClass::kNoHost, 0, a.reason);
+      case HttpFailure::kUnreachable: return Finish(p, LinkClass::kUnreachable, 0, a.reason);
+      case HttpFailure::kTls: return Finish(p, LinkClass::kTls, 0, a.reason);
       case HttpFailure::kMalformed:
       case HttpFailure::kDropped:
         // A server may break on HEAD alone. Asking again with GET is the
@@ -288,7 +298,7 @@ void LinkCheck::TakeAnswer(const HttpAnswer& a, long long now) {
         if (a.failure == HttpFailure::kDropped && !probe.retried) {
           return Retry(p, now + settings_.retry_pause_ms);
         }
-        return Finish(p, LinkClass::kError, 0);
+        return Finish(p, LinkClass::kError, 0, a.reason);
       case HttpFailure::kTimeout:
         // A HEAD left unanswered is asked again with GET after the pause,
         // as its one retry.
@@ -296,7 +306,7 @@ void LinkCheck::TakeAnswer(const HttpAnswer& a, long long now) {
           probe.method = HttpMethod::kGet;
           return Retry(p, now + settings_.retry_pause_ms);
         }
-        return Finish(p, LinkClass::kTimeout, 0);
+        return Finish(p, LinkClass::kTimeout, 0, a.reason);
       case HttpFailure::kNone: break;
     }
     return;
@@ -333,15 +343,22 @@ void LinkCheck::TakeAnswer(const HttpAnswer& a, long long now) {
 
 void LinkCheck::Redirect(size_t p, int status, const std::string& location) {
   Probe& probe = probes_[p];
-  if (location.empty()) return Finish(p, LinkClass::kError, status);
+  if (location.empty()) return Finish(p, LinkClass::kError, status, "redirect without Location");
   const std::string target = ResolveUrl(probe.current, location);
   // Never anything but http: and https:, and never the same URL twice.
-  if (!IsHttpUrl(target) || probe.hops >= settings_.max_redirects ||
-      target == entries_[probe.entry].url ||
-      std::find(probe.seen.begin(), probe.seen.end(), target) != probe.seen.end()) {
+  const char* refusal = nullptr;
+  if (!IsHttpUrl(target)) {
+    refusal = "redirect to a non-web URL";
+  } else if (target == entries_[probe.entry].url ||
+             std::find(probe.seen.begin(), probe.seen.end(), target) != probe.seen.end()) {
+    refusal = "redirect loop";
+  } else if (probe.hops >= settings_.max_redirects) {
+    refusal = "too many redirects";
+  }
+  if (refusal != nullptr) {
     probe.current = target;
     ++probe.hops;
-    return Finish(p, LinkClass::kError, status);
+    return Finish(p, LinkClass::kError, status, refusal);
   }
   if ((status == 301 || status == 308) && !KeepsPage(probe.current, target)) {
     probe.moved = true;
@@ -359,13 +376,14 @@ void LinkCheck::Retry(size_t p, long long at) {
   delayed_.push({at, p});
 }
 
-void LinkCheck::Finish(size_t p, LinkClass link_class, int status) {
+void LinkCheck::Finish(size_t p, LinkClass link_class, int status, std::string_view reason) {
   Probe& probe = probes_[p];
   Entry& e = entries_[probe.entry];
   e.done = true;
   e.result.link_class = link_class;
   e.result.status = status;
   e.result.final_url = probe.hops > 0 ? probe.current : std::string();
+  e.result.reason = OneLineReason(reason);
   --unfinished_;
   probe.seen = {};
   probe.current = {};

@@ -40,6 +40,9 @@ class CheckObserver {
   virtual void Checked(const std::string& url, const LinkResult& result) = 0;
   // Called after each answer: requests answered so far.
   virtual void Answered(unsigned long /*requests*/) {}
+  // Asked at least once a second while the run lasts: true ends it (see
+  // LinkCheck::Run).
+  virtual bool StopRequested() { return false; }
 };
 
 // One check of a set of URLs. Add every URL first, then Run() once.
@@ -58,7 +61,9 @@ class LinkCheck {
   void Reuse(std::string_view url, const LinkResult& result);
 
   // Fetches every added URL that has no result yet, telling `observer` (may
-  // be null) about each one fetched.
+  // be null) about each one fetched. When the observer asks it to stop, no
+  // further request starts and Run returns at once: the requests running
+  // are left to the client, and their URLs keep no result.
   void Run(HttpClient& client, CheckObserver* observer);
 
   // The result of `url`, once it has one; null for a URL not added.
@@ -72,6 +77,8 @@ class LinkCheck {
   // True when URLs were fetched, none got an HTTP answer, and every one
   // failed as an offline machine fails (no-host, unreachable, timeout).
   bool Offline() const { return fetched_ > 0 && !network_seen_; }
+  // True when the observer stopped Run() before every URL had its result.
+  bool stopped() const { return stopped_; }
 
  private:
   struct Entry {
@@ -103,7 +110,8 @@ class LinkCheck {
 
   void Start(HttpClient& client, size_t probe);
   void TakeAnswer(const HttpAnswer& answer, long long now);
-  void Finish(size_t probe, LinkClass link_class, int status);
+  void Finish(size_t probe, LinkClass link_class, int status,
+              std::string_view reason = {});
   void Redirect(size_t probe, int status, const std::string& location);
   void Retry(size_t probe, long long at);
   void Report(size_t entry);
@@ -132,6 +140,7 @@ class LinkCheck {
   size_t web_links_ = 0;
   unsigned long answers_ = 0;
   bool network_seen_ = false;
+  bool stopped_ = false;
 };
 
 // The class of a 2xx answer at `final_url` for `url`, after `hops`

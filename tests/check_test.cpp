@@ -243,11 +243,11 @@ TEST_F(Check, ResumeReusesOnlySettledAnswers) {
   const std::string results = dir_ / "results";
   WriteFile(results,
             std::string(favorites::kResultsHeader) +
-                favorites::FormatResultLine(server_.Url(kPaths[0]), {LinkClass::kGone, 404, ""}, now) +
-                favorites::FormatResultLine(server_.Url(kPaths[1]), {LinkClass::kTimeout, 0, ""}, now) +
-                favorites::FormatResultLine(server_.Url(kPaths[2]), {LinkClass::kError, 500, ""}, now) +
-                favorites::FormatResultLine(server_.Url(kPaths[3]), {LinkClass::kRefused, 429, ""}, now) +
-                favorites::FormatResultLine(server_.Url(kPaths[4]), {LinkClass::kGone, 404, ""},
+                favorites::FormatResultLine(server_.Url(kPaths[0]), {LinkClass::kGone, 404, "", ""}, now) +
+                favorites::FormatResultLine(server_.Url(kPaths[1]), {LinkClass::kTimeout, 0, "", ""}, now) +
+                favorites::FormatResultLine(server_.Url(kPaths[2]), {LinkClass::kError, 500, "", ""}, now) +
+                favorites::FormatResultLine(server_.Url(kPaths[3]), {LinkClass::kRefused, 429, "", ""}, now) +
+                favorites::FormatResultLine(server_.Url(kPaths[4]), {LinkClass::kGone, 404, "", ""},
                                             now + 86400));
   const Result r = RunCli({"check", "--results", results, dir_ / "fav"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
@@ -521,7 +521,7 @@ TEST(CheckUsage, ResultsThatKnowNoLinkHereAreWarnedOf) {
   WriteFile(dir / "fav/a.url", "[InternetShortcut]\r\nURL=http://a.test/\r\n");
   WriteFile(dir / "other", std::string(favorites::kResultsHeader) +
                                favorites::FormatResultLine("http://elsewhere.test/",
-                                                           {favorites::LinkClass::kGone, 404, ""},
+                                                           {favorites::LinkClass::kGone, 404, "", ""},
                                                            1797364633));
   for (const char* command : {"generate", "export"}) {
     const Result r = RunCli({command, "--results=" + dir / "other", "--dead=drop",

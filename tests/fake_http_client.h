@@ -23,14 +23,15 @@ class FakeHttpClient : public favorites::HttpClient {
     favorites::HttpFailure failure = favorites::HttpFailure::kNone;
     std::string location;
     std::string retry_after;
+    std::string reason;  // with a failure
   };
   static Reply Status(int status, std::string location = "",
                       std::string retry_after = "") {
     return Reply{status, favorites::HttpFailure::kNone, std::move(location),
-                 std::move(retry_after)};
+                 std::move(retry_after), ""};
   }
-  static Reply Fail(favorites::HttpFailure failure) {
-    return Reply{0, failure, "", ""};
+  static Reply Fail(favorites::HttpFailure failure, std::string reason = "scripted failure") {
+    return Reply{0, failure, "", "", std::move(reason)};
   }
 
   // Answers to `url`, one per request in turn, the last one repeated. A key
@@ -57,6 +58,7 @@ class FakeHttpClient : public favorites::HttpClient {
     p.answer.failure = reply.failure;
     p.answer.location = reply.location;
     p.answer.retry_after = reply.retry_after;
+    p.answer.reason = reply.reason;
     if (reply.failure != favorites::HttpFailure::kNone) p.answer.status = 0;
     pending_.push_back(p);
     most_in_flight = std::max(most_in_flight, static_cast<int>(pending_.size()));
