@@ -276,10 +276,14 @@ int RunCheck(const Invocation& call) {
   settings.per_host = options.per_host;
   favorites::LinkCheck check(settings);
   WalkOrder order;
+  // A URL in bytes of the code page is checked, and printed, as the pages
+  // link it.
+  const favorites::AnsiCodePage& code_page = folders.CodePage();
   favorites::WalkLinks(folders.dirs(), folders.walk(),
                        [&](std::string_view relative, const std::string& url) {
-                         check.Add(url);
-                         order.Add(relative, url);
+                         const std::string text = code_page.ToUtf8(url);
+                         check.Add(text);
+                         order.Add(relative, text);
                        });
   std::unique_ptr<favorites::ResultsLog> log = OpenResults(options, &check);
 

@@ -7,6 +7,7 @@
 #include "ascii.h"
 #include "civil_time.h"
 #include "url.h"
+#include "web_url.h"
 
 namespace favorites {
 namespace {
@@ -138,29 +139,37 @@ std::optional<long long> RetryAfterMs(std::string_view value,
 }
 
 void LinkCheck::Add(std::string_view url) {
-  const std::string key(url);
+  std::string problem;
+  const std::optional<WebUrl> web = MakeWebUrl(url, &problem);
+  std::string key = web ? std::string(web->WithoutFragment()) : std::string(url);
   if (index_.count(key) != 0) return;
   index_.emplace(key, entries_.size());
   Entry& e = entries_.emplace_back();
-  e.url = key;
-  if (IsHttpUrl(url)) {
+  e.url = std::move(key);
+  if (web && IsHttpUrl(e.url)) {
+    e.web = true;
     ++web_links_;
+  } else if (!web && IsHttpUrl(url)) {
+    // A web link that no browser could follow is broken as written.
+    e.done = true;
+    e.result.link_class = LinkClass::kError;
+    e.result.reason = OneLineReason("not a valid URL: " + problem);
   } else {
     e.done = true;  // kSkipped
   }
 }
 
 void LinkCheck::Reuse(std::string_view url, const LinkResult& result) {
-  const auto it = index_.find(std::string(url));
+  const auto it = index_.find(CheckKey(url));
   if (it == index_.end()) return;
   Entry& e = entries_[it->second];
-  if (!IsHttpUrl(url)) return;  // a skipped URL stays skipped
+  if (!e.web) return;  // a skipped or invalid URL stays as it is
   e.result = result;
   e.done = true;
 }
 
 const LinkResult* LinkCheck::Find(std::string_view url) const {
-  const auto it = index_.find(std::string(url));
+  const auto it = index_.find(CheckKey(url));
   if (it == index_.end() || !entries_[it->second].done) return nullptr;
   return &entries_[it->second].result;
 }
@@ -344,7 +353,17 @@ void LinkCheck::TakeAnswer(const HttpAnswer& a, long long now) {
 void LinkCheck::Redirect(size_t p, int status, const std::string& location) {
   Probe& probe = probes_[p];
   if (location.empty()) return Finish(p, LinkClass::kError, status, "redirect without Location");
-  const std::string target = ResolveUrl(probe.current, location);
+  // The Location as a browser follows it: resolved, then made a URL by the
+  // same rules as a link (a raw space is "%20"); its fragment is not fetched.
+  const std::string resolved = ResolveUrl(probe.current, location);
+  std::string problem;
+  const std::optional<WebUrl> web = MakeWebUrl(resolved, &problem);
+  if (!web) {
+    probe.current = resolved;
+    ++probe.hops;
+    return Finish(p, LinkClass::kError, status, "a redirect to an invalid URL: " + problem);
+  }
+  const std::string target(web->WithoutFragment());
   // Never anything but http: and https:, and never the same URL twice.
   const char* refusal = nullptr;
   if (!IsHttpUrl(target)) {

@@ -53,11 +53,13 @@ class LinkCheck {
  public:
   explicit LinkCheck(const CheckSettings& settings) : settings_(settings) {}
 
-  // Adds `url` to the check; a URL added before is not added again. A URL
-  // that is not http: or https: is kSkipped at once, without a request.
+  // Adds `url` (UTF-8) to the check as the URL a browser makes of it (see
+  // MakeWebUrl); a URL of the same key (CheckKey: no fragment) is not added
+  // again. A URL that is not http: or https: is kSkipped at once, and one
+  // that no browser would take kError with the reason, without a request.
   void Add(std::string_view url);
   // Gives `url` a result known already (from an earlier run): it is not
-  // fetched. Does nothing for a URL not added.
+  // fetched. Does nothing for a URL not added, or not to be fetched.
   void Reuse(std::string_view url, const LinkResult& result);
 
   // Fetches every added URL that has no result yet, telling `observer` (may
@@ -82,7 +84,8 @@ class LinkCheck {
 
  private:
   struct Entry {
-    std::string url;
+    std::string url;   // the key: the web URL without its fragment
+    bool web = false;  // an http: or https: URL to fetch
     bool done = false;
     LinkResult result;
   };

@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
             LinkClass::kHome, 200, "http://a.test/", 2, 0},
         Row{"HomeWinsOverMovedOnAnotherHost", "http://a.test/?q=1",
             {{"http://a.test/?q=1", {S(301, "https://b.test")}}},
-            LinkClass::kHome, 200, "https://b.test", 2, 0},
+            LinkClass::kHome, 200, "https://b.test/", 2, 0},
         Row{"IndexFileToItsFolderKeepsThePage", "http://a.test/Index.html",
             {{"http://a.test/Index.html", {S(301, "/")}}},
             LinkClass::kOk, 200, "http://a.test/", 2, 0},
@@ -179,7 +179,17 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"FileUrl", "file:///C:/x.htm", {}, LinkClass::kSkipped, 0, "", 0, 0},
         Row{"NotAvailable", "N/A", {}, LinkClass::kSkipped, 0, "", 0, 0},
         Row{"Empty", "", {}, LinkClass::kSkipped, 0, "", 0, 0},
-        Row{"HttpWithoutHost", "http:///x", {}, LinkClass::kSkipped, 0, "", 0, 0}),
+        Row{"HttpWithoutHost", "http://?x", {}, LinkClass::kSkipped, 0, "", 0, 0},
+        // Links and Locations are fetched as a browser makes them into URLs.
+        Row{"TheBrowsersUrlIsFetched", "HTTP://A.test/caf\xC3\xA9 au lait.html#menu",
+            {{"http://a.test/caf%C3%A9%20au%20lait.html", {S(200)}}}, LinkClass::kOk, 200, "",
+            1, 0},
+        Row{"ARawSpaceInALocation", kA,
+            {{kA, {S(301, "/new page.html#top")}}, {"http://a.test/new%20page.html", {S(200)}}},
+            LinkClass::kMoved, 200, "http://a.test/new%20page.html", 2, 0},
+        Row{"ALocationNoBrowserFollows", kA, {{kA, {S(302, "http://a b.test/")}}},
+            LinkClass::kError, 302, "http://a b.test/", 1, 0},
+        Row{"ALinkNoBrowserFollows", "http://a.test/x\ty", {}, LinkClass::kError, 0, "", 0, 0}),
     [](const testing::TestParamInfo<Row>& row) { return row.param.name; });
 
 TEST(LinkCheck, FetchesEachUrlOnceAndSkipsWhatItKnows) {
@@ -198,6 +208,32 @@ TEST(LinkCheck, FetchesEachUrlOnceAndSkipsWhatItKnows) {
                                                   "HEAD http://a.test/2"}));
   EXPECT_EQ(told.urls.size(), 2u);
   EXPECT_EQ(check.Find("http://a.test/known")->link_class, LinkClass::kGone);
+}
+
+// Spellings of one URL are fetched once and share their result; the key is
+// the URL without its fragment, also for results known from before.
+TEST(LinkCheck, FetchesEachWayOfWritingAUrlOnce) {
+  FakeHttpClient client;
+  client.table = {{"http://recipes.test/page.html", {S(404)}}};
+  LinkCheck check({});
+  const char* const kSpellings[] = {"http://recipes.test/page.html",
+                                    "HTTP://RECIPES.test/page.html#part",
+                                    "http://recipes.test:80/./page.html"};
+  for (const char* url : kSpellings) check.Add(url);
+  check.Add("http://\xC3\xA9.test/a");
+  check.Reuse("http://XN--9CA.test/a#b", LinkResult{LinkClass::kOk, 200, "", ""});
+  Told told;
+  check.Run(client, &told);
+  EXPECT_EQ(client.log, (std::vector<std::string>{"HEAD http://recipes.test/page.html",
+                                                  "GET http://recipes.test/page.html"}));
+  EXPECT_EQ(told.urls, std::vector<std::string>{"http://recipes.test/page.html"});
+  for (const char* url : kSpellings) EXPECT_EQ(check.Find(url)->link_class, LinkClass::kGone);
+  EXPECT_EQ(check.Find("http://xn--9ca.test/a")->link_class, LinkClass::kOk);
+  const LinkResult* invalid = nullptr;
+  check.Add("http://a.test/\x01x");
+  invalid = check.Find("http://a.test/\x01x");
+  ASSERT_NE(invalid, nullptr);
+  EXPECT_EQ(invalid->reason, "not a valid URL: it holds a control character");
 }
 
 // Many URLs over few hosts: the limits hold, and are reached, so that the

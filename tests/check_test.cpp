@@ -194,6 +194,43 @@ TEST_F(Check, EachScriptedBehaviourGetsItsClass) {
   EXPECT_NE(summary.out.find("ok\t"), std::string::npos) << summary.out;
 }
 
+// The check fetches what a browser fetches: the text converted from its code
+// page and made a URL by the browsers' rules, each URL once whatever its
+// spelling, Locations too; a link no browser takes is an error, unfetched.
+TEST_F(Check, LinksAreFetchedAsBrowsersFetchThem) {
+  const std::string cafe = server_.Url("/exact/caf\xC3\xA9.html");
+  const struct {
+    const char* name;
+    std::string url;  // as the shortcut holds it
+    std::string shown;
+    const char* link_class;
+  } kRows[] = {
+      {"ansi", server_.Url("/exact/caf\xE9.html"), cafe, "ok"},  // Windows-1252
+      {"utf-8", cafe, cafe, "ok"},
+      {"fragment", cafe + "#menu", cafe + "#menu", "ok"},
+      {"upper case", "HTTP://" + server_.Url("/exact/caf%C3%A9.html").substr(7), "", "ok"},
+      {"raw space in Location", server_.Url("/redirect/301?to=/exact/new%20page.html"), "",
+       "moved"},
+      {"control character", server_.Url("/exact/a\x01" "b"), "", "error"},
+  };
+  for (const auto& row : kRows) AddShortcut(dir_, std::string(row.name) + ".url", row.url);
+  const Result r = RunCli({"check", "--timeout=5", dir_ / "fav"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const auto lines = Lines(r.out);
+  for (const auto& row : kRows) {
+    const auto it = lines.find(std::string(row.name) + ".url");
+    ASSERT_NE(it, lines.end()) << row.name;
+    EXPECT_EQ(it->second[0], row.link_class) << row.name;
+    if (!row.shown.empty()) {
+      EXPECT_EQ(it->second[2], row.shown) << row.name;
+    }
+  }
+  EXPECT_EQ(lines.at("raw space in Location.url")[3], server_.Url("/exact/new%20page.html"));
+  const ServerStats stats = server_.Stats();
+  EXPECT_EQ(stats.Count("HEAD /exact/caf%C3%A9.html"), 1) << "four spellings, one URL";
+  EXPECT_EQ(stats.Total(), 3) << "nothing else was fetched";
+}
+
 TEST_F(Check, ACertificateTrustedThroughTheCaOptionIsOk) {
   if (!server_.has_tls()) GTEST_SKIP() << "no HTTPS here";
   AddShortcut(dir_, "secure.url", server_.TlsUrl("/page"));
