@@ -98,8 +98,8 @@ HttpFailure FailureOf(DWORD error) {
 }
 
 // The words for a WinHTTP (or Windows Sockets) error code: WinHTTP's own
-// messages, which live in winhttp.dll, else the system's, else a few of
-// its names here (wine's winhttp.dll may carry no messages), else
+// messages, which live in winhttp.dll, else the system's, else the words
+// of a table here (wine has none for the socket errors it passes on), else
 // "error N".
 std::string ErrorText(DWORD error) {
   wchar_t* text = nullptr;
@@ -137,6 +137,14 @@ std::string ErrorText(DWORD error) {
       {ERROR_WINHTTP_SECURE_CERT_REV_FAILED, "The certificate's revocation could not be checked"},
       {ERROR_WINHTTP_SECURE_CERT_WRONG_USAGE, "The certificate is not valid for this use"},
       {ERROR_WINHTTP_CLIENT_AUTH_CERT_NEEDED, "The server asks for a client certificate"},
+      // The socket errors that wine passes on (see FailureOf).
+      {WSAETIMEDOUT, "Connection timed out"},
+      {WSAECONNREFUSED, "Connection refused"},
+      {WSAECONNRESET, "Connection reset by peer"},
+      {WSAECONNABORTED, "Connection aborted"},
+      {WSAENETUNREACH, "Network is unreachable"},
+      {WSAEHOSTUNREACH, "No route to host"},
+      {WSAHOST_NOT_FOUND, "Host not found"},
   };
   for (const auto& name : kNames) {
     if (name.code == error) return name.text;
