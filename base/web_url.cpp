@@ -385,14 +385,16 @@ bool AppendSpecial(std::string_view scheme, std::string_view rest, WebUrl* web,
 }
 
 // The text after "scheme:" of any other scheme, with only the bytes that
-// are no URL's own encoded.
+// are no URL's own encoded: after "//" as a path is, else (an opaque path,
+// as "mailto:") only controls and bytes beyond ASCII.
 void AppendOther(std::string_view rest, WebUrl* web) {
   std::string& out = web->url;
   out.push_back(':');
   const size_t hash = rest.find('#');
   const std::string_view before_hash = rest.substr(0, hash);
   const size_t question = before_hash.find('?');
-  AppendEncoded(before_hash.substr(0, question), {}, &out);
+  const bool opaque = rest.substr(0, 2) != "//";
+  AppendEncoded(before_hash.substr(0, question), opaque ? std::string_view() : kPathSet, &out);
   if (question != std::string_view::npos) {
     out.push_back('?');
     AppendEncoded(before_hash.substr(question + 1), kOtherQuerySet, &out);

@@ -14,8 +14,10 @@ TEST(MakeWebUrl, GivesTheUrlABrowserMakes) {
       {"http://host/new page.html?a b=c d#top x", "http://host/new%20page.html?a%20b=c%20d#top%20x"},
       {"http://host/a%20b/%zz?q='x'", "http://host/a%20b/%zz?q=%27x%27"},
       {"http://host/{x}`<y>\"?{x}`#{x}`", "http://host/%7Bx%7D%60%3Cy%3E%22?{x}`#{x}%60"},
-      {"mailto:J\xC3\xBCrgen@example.org?subject=Gr\xC3\xBC\xC3\x9F" "e",
-       "mailto:J%C3%BCrgen@example.org?subject=Gr%C3%BC%C3%9Fe"},
+      {"mailto:J\xC3\xBCrgen@example.org?subject=Gr\xC3\xBC\xC3\x9F" "e x",
+       "mailto:J%C3%BCrgen@example.org?subject=Gr%C3%BC%C3%9Fe%20x"},
+      {"mailto:a b@example.org", "mailto:a b@example.org"},  // an opaque path keeps it
+      {"foo://h\xC3\xA9/a b", "foo://h%C3%A9/a%20b"},
       // Scheme and host in lower case, host names beyond ASCII by IDNA.
       {"HTTP://RECIPES.com", "http://recipes.com/"},
       {"http://www.m\xC3\xBCller.de/", "http://www.xn--mller-kva.de/"},

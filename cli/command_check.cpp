@@ -110,7 +110,8 @@ class Report {
   }
 
   // Prints the lines known now, from the first one not printed on, up to
-  // the first whose URL has no result yet. Throws EInOutError.
+  // the first whose URL has no result told yet (see LinkCheck::Told).
+  // Throws EInOutError.
   void PrintKnown() { Advance(false); }
 
   // Prints every line left, a URL without a result as skipped, or with
@@ -143,7 +144,8 @@ class Report {
     const LinkResult skipped;
     bool erased = false;
     for (; next_ < order_.size(); ++next_) {
-      const LinkResult* r = check_.Find(order_.Url(next_));
+      const LinkResult* r =
+          to_the_end ? check_.Find(order_.Url(next_)) : check_.Told(order_.Url(next_));
       if (r == nullptr) {
         if (!to_the_end) break;
         r = &skipped;
@@ -294,9 +296,11 @@ int RunCheck(const Invocation& call) {
   http.ca_file = options.ca_file;
   const size_t to_fetch = check.unchecked();
   std::unique_ptr<favorites::HttpClient> client = favorites::MakeHttpClient(http);
-  // Nothing is printed before the run has seen the network, so that a run
-  // without one prints nothing; the lines known from the start (reused,
-  // skipped) come out with the first result.
+  // A fetched link's line waits until the check tells its result, which it
+  // holds back while it has seen no sign of a network (and a name the
+  // resolver denies while no public host answered): a run without a
+  // network prints nothing. The lines known from the start (reused,
+  // skipped) come out with the first result told.
   Report report(options, order, check, folders);
   ResultRecordingObserver observer(log.get(), report, options.dead_classes, to_fetch,
                                    client->NowMs(), folders);
@@ -316,9 +320,23 @@ int RunCheck(const Invocation& call) {
                   "\n");
     return console::InterruptedExitStatus();
   }
+  // A local fault, not the links': no more of the report (the lines told
+  // before stand), nothing marked dead. A proxy that cannot be reached
+  // comes first: it hides the network.
+  if (check.ProxyUnreachable()) {
+    folders.EraseProgress();
+    PrintToStderr("pindrel-cli: cannot reach the proxy " + Quoted(check.proxy()) + ": " +
+                  check.proxy_error() + "\n");
+    return 1;
+  }
   if (check.Offline()) {
     folders.EraseProgress();
     PrintToStderr("pindrel-cli: no network: no link could be reached; nothing was marked dead\n");
+    return 1;
+  }
+  if (check.NoInternet()) {
+    folders.EraseProgress();
+    PrintToStderr("pindrel-cli: no internet: only local hosts answered; nothing was marked dead\n");
     return 1;
   }
   if (log != nullptr) log->Finish();

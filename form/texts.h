@@ -23,6 +23,12 @@ inline constexpr std::string_view kScanHint =
     "Only scans for URLs in Favorites directory";
 inline constexpr std::string_view kGenerateHint = "Generates HTML code";
 
+// What a screen reader tells of the edit boxes besides their names: the key
+// that opens each one's picker. (They show no hint: the window's hints are
+// the four above.)
+inline constexpr std::string_view kFavDirKeys = "F4: choose a folder";
+inline constexpr std::string_view kOutputFileKeys = "F4: choose a file";
+
 // The box that ends a Generate that worked.
 inline constexpr std::string_view kInformationCaption = "Information";
 inline constexpr std::string_view kGeneratedMessage =

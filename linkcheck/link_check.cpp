@@ -55,7 +55,7 @@ std::string_view PortOf(const UrlParts& p) {
 // nothing about the link.
 bool OfflineKind(HttpFailure f) {
   return f == HttpFailure::kNoHost || f == HttpFailure::kUnreachable ||
-         f == HttpFailure::kTimeout;
+         f == HttpFailure::kTimeout || f == HttpFailure::kProxy;
 }
 
 // "Sun, 06 Nov 1994 08:49:37 GMT" (IMF-fixdate), in seconds since 1970.
@@ -152,10 +152,12 @@ void LinkCheck::Add(std::string_view url) {
   } else if (!web && IsHttpUrl(url)) {
     // A web link that no browser could follow is broken as written.
     e.done = true;
+    e.told = true;
     e.result.link_class = LinkClass::kError;
     e.result.reason = OneLineReason("not a valid URL: " + problem);
   } else {
     e.done = true;  // kSkipped
+    e.told = true;
   }
 }
 
@@ -166,11 +168,18 @@ void LinkCheck::Reuse(std::string_view url, const LinkResult& result) {
   if (!e.web) return;  // a skipped or invalid URL stays as it is
   e.result = result;
   e.done = true;
+  e.told = true;
 }
 
 const LinkResult* LinkCheck::Find(std::string_view url) const {
   const auto it = index_.find(CheckKey(url));
   if (it == index_.end() || !entries_[it->second].done) return nullptr;
+  return &entries_[it->second].result;
+}
+
+const LinkResult* LinkCheck::Told(std::string_view url) const {
+  const auto it = index_.find(CheckKey(url));
+  if (it == index_.end() || !entries_[it->second].told) return nullptr;
   return &entries_[it->second].result;
 }
 
@@ -289,12 +298,20 @@ void LinkCheck::Start(HttpClient& client, size_t p) {
 void LinkCheck::TakeAnswer(const HttpAnswer& a, long long now) {
   const size_t p = a.id;
   Probe& probe = probes_[p];
+  if (a.public_peer) public_seen_ = true;
   if (a.failure != HttpFailure::kNone) {
     if (!OfflineKind(a.failure)) network_seen_ = true;
     switch (a.failure) {
       case HttpFailure::kNoHost: return Finish(p, LinkClass::kNoHost, 0, a.reason);
       case HttpFailure::kUnreachable: return Finish(p, LinkClass::kUnreachable, 0, a.reason);
       case HttpFailure::kTls: return Finish(p, LinkClass::kTls, 0, a.reason);
+      case HttpFailure::kProxy:
+        if (!proxy_unreachable_) {
+          proxy_unreachable_ = true;
+          proxy_ = a.proxy;
+          proxy_error_ = a.proxy_error;
+        }
+        return Finish(p, LinkClass::kUnreachable, 0, a.proxy_error, false);
       case HttpFailure::kMalformed:
       case HttpFailure::kDropped:
         // A server may break on HEAD alone. Asking again with GET is the
@@ -395,7 +412,8 @@ void LinkCheck::Retry(size_t p, long long at) {
   delayed_.push({at, p});
 }
 
-void LinkCheck::Finish(size_t p, LinkClass link_class, int status, std::string_view reason) {
+void LinkCheck::Finish(size_t p, LinkClass link_class, int status, std::string_view reason,
+                       bool tell) {
   Probe& probe = probes_[p];
   Entry& e = entries_[probe.entry];
   e.done = true;
@@ -407,16 +425,21 @@ void LinkCheck::Finish(size_t p, LinkClass link_class, int status, std::string_v
   probe.seen = {};
   probe.current = {};
   probe.host = {};
-  if (!network_seen_) {
+  if (tell && link_class == LinkClass::kNoHost && !public_seen_) {
+    held_no_host_.push_back(probe.entry);
+  } else if (tell) {
     held_.push_back(probe.entry);
-    return;
   }
+  if (!network_seen_) return;
   for (const size_t h : held_) Report(h);
   held_ = {};
-  Report(probe.entry);
+  if (!public_seen_) return;
+  for (const size_t h : held_no_host_) Report(h);
+  held_no_host_ = {};
 }
 
 void LinkCheck::Report(size_t entry) {
+  entries_[entry].told = true;
   if (observer_ != nullptr) observer_->Checked(entries_[entry].url, entries_[entry].result);
 }
 

@@ -2,8 +2,9 @@
 // wherever HEAD fails, so that no dead verdict rests on HEAD alone;
 // redirects; retries; Retry-After), how many requests
 // run at once and on one host, which class each result falls in, and when a
-// failed run means "no network" rather than "dead links". It asks an
-// HttpClient for answers and never sees a socket.
+// failed run means "no network", "no internet" or "the proxy cannot be
+// reached" rather than "dead links". It asks an HttpClient for answers and
+// never sees a socket.
 #ifndef PINDREL_LINKCHECK_LINK_CHECK_H_
 #define PINDREL_LINKCHECK_LINK_CHECK_H_
 
@@ -33,7 +34,12 @@ struct CheckSettings {
 // Told about each fetched URL's result as it comes. Results are held back
 // while the run has seen no sign of a network (no HTTP answer, only failures
 // that an offline machine gives), and come out as soon as it sees one; a run
-// that ends without one tells nothing (see LinkCheck::Offline).
+// that ends without one tells nothing (see LinkCheck::Offline). A no-host
+// result (the resolver says the name does not exist) is held until a peer
+// at a public address has answered: a resolver cut off from the internet
+// says that of every name; a run that ends without such an answer tells
+// none of them (see LinkCheck::NoInternet). A request that could not reach
+// its proxy has no result to tell (see LinkCheck::ProxyUnreachable).
 class CheckObserver {
  public:
   virtual ~CheckObserver() = default;
@@ -70,6 +76,10 @@ class LinkCheck {
 
   // The result of `url`, once it has one; null for a URL not added.
   const LinkResult* Find(std::string_view url) const;
+  // The result of `url` once it may be shown while the check runs: known
+  // without a fetch (reused, skipped, invalid) or told to the observer
+  // (results held back are not); null before, and for a URL not added.
+  const LinkResult* Told(std::string_view url) const;
   size_t distinct() const { return entries_.size(); }
   // Distinct URLs that a check fetches (http: and https:), known or not.
   size_t web_links() const { return web_links_; }
@@ -81,12 +91,24 @@ class LinkCheck {
   bool Offline() const { return fetched_ > 0 && !network_seen_; }
   // True when the observer stopped Run() before every URL had its result.
   bool stopped() const { return stopped_; }
+  // True when the resolver said of names that they do not exist while
+  // HTTP answers came from local peers only (loopback, private, link-local
+  // addresses): what a machine cut off from the internet sees, so none of
+  // those names was told as no-host. False when Offline().
+  bool NoInternet() const { return network_seen_ && !public_seen_ && !held_no_host_.empty(); }
+  // True when a request could not reach its proxy; such a request has no
+  // result to tell. proxy() names the first such proxy, proxy_error() the
+  // reason.
+  bool ProxyUnreachable() const { return proxy_unreachable_; }
+  const std::string& proxy() const { return proxy_; }
+  const std::string& proxy_error() const { return proxy_error_; }
 
  private:
   struct Entry {
     std::string url;   // the key: the web URL without its fragment
     bool web = false;  // an http: or https: URL to fetch
     bool done = false;
+    bool told = false;  // known without a fetch, or told to the observer
     LinkResult result;
   };
   // One URL being fetched: where its redirects have led so far.
@@ -113,8 +135,11 @@ class LinkCheck {
 
   void Start(HttpClient& client, size_t probe);
   void TakeAnswer(const HttpAnswer& answer, long long now);
-  void Finish(size_t probe, LinkClass link_class, int status,
-              std::string_view reason = {});
+  // Gives the probe's entry its result, with `reason` (see
+  // LinkResult::reason), and tells it, or holds it until it may be told;
+  // `tell` false: never told (no word on the link).
+  void Finish(size_t probe, LinkClass link_class, int status, std::string_view reason = {},
+              bool tell = true);
   void Redirect(size_t probe, int status, const std::string& location);
   void Retry(size_t probe, long long at);
   void Report(size_t entry);
@@ -136,6 +161,7 @@ class LinkCheck {
   int per_host_ = 1;
   std::priority_queue<Delayed, std::vector<Delayed>, std::greater<>> delayed_;
   std::vector<size_t> held_;  // entries not yet told, while no network is seen
+  std::vector<size_t> held_no_host_;  // no-host entries, while no public peer answered
   CheckObserver* observer_ = nullptr;
   int in_flight_ = 0;
   size_t unfinished_ = 0;
@@ -144,6 +170,9 @@ class LinkCheck {
   unsigned long answers_ = 0;
   bool network_seen_ = false;
   bool stopped_ = false;
+  bool public_seen_ = false;  // an HTTP answer came from a public address
+  bool proxy_unreachable_ = false;
+  std::string proxy_, proxy_error_;
 };
 
 // The class of a 2xx answer at `final_url` for `url`, after `hops`

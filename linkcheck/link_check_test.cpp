@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -344,6 +345,29 @@ TEST(LinkCheck, KeepsWhyAFailureFailed) {
   }
 }
 
+// What may be shown while the check runs: what is known without a fetch at
+// once, a fetched result once told, and never one held back (a name the
+// resolver denies while only local hosts answered).
+TEST(LinkCheck, ToldIsWhatTheObserverWasToldOrKnownWithoutAFetch) {
+  FakeHttpClient client;
+  client.table = {{"http://gone.test/", {F(HttpFailure::kNoHost)}},
+                  {"http://local.test/", {FakeHttpClient::Local(S(200))}}};
+  LinkCheck check({});
+  for (const char* url : {"http://gone.test/", "http://local.test/", "mailto:x@y.test",
+                          "http://known.test/"}) {
+    check.Add(url);
+  }
+  check.Reuse("http://known.test/", LinkResult{LinkClass::kOk, 200, "", ""});
+  EXPECT_NE(check.Told("mailto:x@y.test"), nullptr);
+  EXPECT_NE(check.Told("http://known.test/"), nullptr);
+  EXPECT_EQ(check.Told("http://local.test/"), nullptr);
+  check.Run(client, nullptr);
+  EXPECT_NE(check.Told("http://local.test/"), nullptr);
+  ASSERT_NE(check.Find("http://gone.test/"), nullptr);
+  EXPECT_EQ(check.Told("http://gone.test/"), nullptr);
+  EXPECT_TRUE(check.NoInternet());
+}
+
 TEST(OneLineReason, OneLineOfBoundedLengthWithoutControlCharacters) {
   const struct { std::string in, want; } kCases[] = {
       {"Connection refused", "Connection refused"},
@@ -382,6 +406,94 @@ TEST(LinkCheck, StopsWhenTheObserverAsks) {
   whole.Add("http://a.test/");
   whole.Run(client, &plain);
   EXPECT_FALSE(whole.stopped());
+// "No such name" is the resolver's word only while the internet is in
+// reach: a no-host result waits for an answer from a public peer, and is
+// never told when only local peers answered. Other results are told
+// whatever peers answered.
+TEST(LinkCheck, NoHostCountsOnlyOnceAPublicPeerAnswered) {
+  const Reply kNoHost = F(HttpFailure::kNoHost);
+  const Reply kLocal200 = FakeHttpClient::Local(S(200));
+  const struct {
+    const char* what;
+    std::vector<Reply> replies;  // for the links h0, h1, h2
+    bool no_internet;
+    std::vector<std::string> told;  // hosts, sorted
+  } kCases[] = {
+      {"only a local host answered", {kLocal200, kNoHost, kNoHost}, true, {"h0"}},
+      {"a public host answered after the no-hosts", {kNoHost, kNoHost, S(200)}, false,
+       {"h0", "h1", "h2"}},
+      {"local, then no-host, then public", {FakeHttpClient::Local(S(404)), kNoHost, S(200)},
+       false, {"h0", "h1", "h2"}},
+      {"a public peer's certificate failure", {kNoHost, F(HttpFailure::kTls), kNoHost}, false,
+       {"h0", "h1", "h2"}},
+      {"a local certificate failure", {kNoHost, FakeHttpClient::Local(F(HttpFailure::kTls))},
+       true, {"h1", "h2"}},
+      {"every name resolved, local answers only",
+       {kLocal200, FakeHttpClient::Local(S(404)), F(HttpFailure::kUnreachable)}, false,
+       {"h0", "h1", "h2"}},
+      {"nothing answered: offline, not no internet", {kNoHost}, false, {}},
+  };
+  for (const auto& c : kCases) {
+    FakeHttpClient client;
+    LinkCheck check({});
+    for (int i = 0; i < 3; ++i) {
+      const std::string url = "http://h" + std::to_string(i) + ".test/";
+      check.Add(url);
+      client.table[url] = {c.replies[std::min<size_t>(static_cast<size_t>(i),
+                                                       c.replies.size() - 1)]};
+    }
+    Told told;
+    check.Run(client, &told);
+    EXPECT_EQ(check.NoInternet(), c.no_internet) << c.what;
+    std::vector<std::string> hosts;
+    for (const std::string& url : told.urls) hosts.push_back(url.substr(7, 2));
+    std::sort(hosts.begin(), hosts.end());
+    EXPECT_EQ(hosts, c.told) << c.what;
+    for (const std::string& url : told.urls) {
+      if (told.classes[url] == LinkClass::kNoHost) {
+        EXPECT_FALSE(c.no_internet) << c.what;
+      }
+    }
+  }
+}
+
+// A no-host result held while only local peers had answered is told once a
+// public peer answers, even one reached by a redirect from a local host.
+TEST(LinkCheck, HeldNoHostIsToldWhenAPublicPeerAnswersLater) {
+  FakeHttpClient client;
+  LinkCheck check({});
+  check.Add("http://gone.test/");
+  check.Add("http://local.test/");
+  client.table["http://gone.test/"] = {F(HttpFailure::kNoHost)};
+  client.table["http://local.test/"] = {
+      FakeHttpClient::Local(S(301, "http://public.test/"))};
+  client.table["http://public.test/"] = {S(200)};
+  Told told;
+  check.Run(client, &told);
+  EXPECT_FALSE(check.NoInternet());
+  EXPECT_EQ(told.urls, (std::vector<std::string>{"http://local.test/", "http://gone.test/"}));
+  EXPECT_EQ(told.classes["http://gone.test/"], LinkClass::kNoHost);
+}
+
+// A request that could not reach its proxy has no result to tell; the
+// check names the proxy. With nothing else answering, nothing is told.
+TEST(LinkCheck, AProxyThatCannotBeReachedIsNoVerdict) {
+  for (const bool other_answers : {false, true}) {
+    FakeHttpClient client;
+    LinkCheck check({});
+    check.Add("http://a.test/");
+    check.Add("http://b.test/");
+    client.table["http://a.test/"] = {F(HttpFailure::kProxy)};
+    client.table["http://b.test/"] = {other_answers ? FakeHttpClient::Local(S(200))
+                                                    : F(HttpFailure::kProxy)};
+    Told told;
+    check.Run(client, &told);
+    EXPECT_TRUE(check.ProxyUnreachable());
+    EXPECT_EQ(check.proxy(), "http://proxy.test:3128");
+    EXPECT_EQ(check.proxy_error(), "Connection refused");
+    EXPECT_EQ(told.urls, other_answers ? std::vector<std::string>{"http://b.test/"}
+                                       : std::vector<std::string>{});
+  }
 }
 
 TEST(LinkCheck, NothingToFetchIsNotOffline) {

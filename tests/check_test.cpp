@@ -118,7 +118,9 @@ TEST_F(Check, EachScriptedBehaviourGetsItsClass) {
        "file:///etc/passwd"},
       {"no Location", server_.Url("/redirect/302"), "error", "302", "-"},
       {"unreachable", server_.ClosedUrl(), "unreachable", "-", "-"},
-      {"no such host", "http://pindrel-test.invalid/", "no-host", "-", "-"},
+      // A name that does not exist is no-host only where a public host
+      // answers too: see CheckOffline in check_posix_test.cpp, and
+      // HttpClientPeer below for the client's word on it.
       {"mailto", "mailto:someone@example.invalid", "skipped", "-", "-"},
       {"file", "file:///C:/page.htm", "skipped", "-", "-"},
       {"ftp", "ftp://127.0.0.1/x", "skipped", "-", "-"},
@@ -250,12 +252,29 @@ TEST_F(Check, OfflineIsNotDead) {
   EXPECT_EQ(r.out, "");
   EXPECT_FALSE(std::filesystem::exists(results)) << "nothing recorded";
 
-  // One answer is enough to trust the rest.
+  // An answer from a local host (the server on loopback) is enough to
+  // trust the other failures, not the resolver's "no such name": that one
+  // is recorded nowhere, and never printed. The lines before it, printed
+  // as they came, stand.
   AddShortcut(dir_, "d.url", server_.Url("/status/404"));
+  const Result local = RunCli({"check", "--results", results, dir_ / "fav"});
+  EXPECT_EQ(local.exit_code, 1);
+  EXPECT_EQ(local.err,
+            "pindrel-cli: no internet: only local hosts answered; nothing was marked dead\n");
+  const auto shown = Lines(local.out);
+  EXPECT_EQ(shown.size(), 1u) << local.out;
+  EXPECT_EQ(shown.count("a.url"), 1u) << local.out;
+  const auto recorded = favorites::ParseResults(ReadFile(results));
+  EXPECT_EQ(recorded.size(), 2u);
+  EXPECT_EQ(recorded.count("http://pindrel-test.invalid/"), 0u);
+
+  // Without the name, one answer is enough to trust the rest.
+  std::filesystem::remove(dir_ / "fav/b.url");
+  std::filesystem::remove(results);
   const Result flaky = RunCli({"check", "--results", results, dir_ / "fav"});
   EXPECT_EQ(flaky.exit_code, 0) << flaky.err;
   EXPECT_EQ(Lines(flaky.out).at("a.url")[0], "unreachable");
-  EXPECT_EQ(favorites::ParseResults(ReadFile(results)).size(), 3u);
+  EXPECT_EQ(favorites::ParseResults(ReadFile(results)).size(), 2u);
 }
 
 // A check cut short keeps what it had; the next run fetches only the rest.
@@ -407,7 +426,18 @@ TEST_F(Check, GenerateAndExportRescueDeadLinks) {
   AddShortcut(dir_, "Dead/Nohost.url", "http://pindrel-test.invalid/x");
   const std::string results = dir_ / "results";
   const std::string fav = dir_ / "fav";
-  ASSERT_EQ(RunCli({"check", "--results", results, fav}).exit_code, 0);
+  // Only the loopback server answers: the name that does not exist is not
+  // recorded (no internet), and is written in as a run that reached the
+  // internet would have.
+  ASSERT_EQ(RunCli({"check", "--results", results, fav}).exit_code, 1);
+  favorites::LinkResult no_host;
+  no_host.link_class = favorites::LinkClass::kNoHost;
+  WriteFile(results, ReadFile(results) + favorites::FormatResultLine(
+                                             "http://pindrel-test.invalid/x", no_host,
+                                             std::chrono::duration_cast<std::chrono::seconds>(
+                                                 std::chrono::system_clock::now()
+                                                     .time_since_epoch())
+                                                 .count()));
 
   const std::string plain_page = RunCli({"generate", fav, "-"}).out;
   const std::string plain_export = RunCli({"export", fav, "-"}).out;
@@ -477,6 +507,39 @@ TEST_F(Check, GenerateAndExportRescueDeadLinks) {
                            "--dead-classes=no-host", fav, "-"});
   EXPECT_NE(r.out.find(">Gone</a>"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("Nohost"), std::string::npos) << r.out;
+}
+
+// The system's client says whether the peer that answered has a public
+// address: the test server, on loopback, has not; and says "no such host"
+// for a name that does not exist.
+TEST(HttpClientPeer, ALoopbackPeerIsNotPublic) {
+  TestHttpServer server(1, 0, false);
+  if (!server.missing().empty()) GTEST_SKIP() << server.missing();
+  favorites::HttpSettings settings;
+  settings.timeout_ms = 5000;
+  std::unique_ptr<favorites::HttpClient> client = favorites::MakeHttpClient(settings);
+  for (const favorites::HttpMethod method : {favorites::HttpMethod::kHead,
+                                             favorites::HttpMethod::kGet}) {
+    favorites::HttpRequest request;
+    request.method = method;
+    request.url = server.Url("/status/404");
+    client->Start(request);
+    std::vector<favorites::HttpAnswer> answers;
+    for (int i = 0; i < 50 && answers.empty(); ++i) client->Wait(100, &answers);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].failure, favorites::HttpFailure::kNone);
+    EXPECT_EQ(answers[0].status, 404);
+    EXPECT_FALSE(answers[0].public_peer);
+  }
+  // A name the resolver says does not exist.
+  favorites::HttpRequest request;
+  request.url = "http://pindrel-test.invalid/";
+  client->Start(request);
+  std::vector<favorites::HttpAnswer> answers;
+  for (int i = 0; i < 100 && answers.empty(); ++i) client->Wait(100, &answers);
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(answers[0].failure, favorites::HttpFailure::kNoHost);
+  EXPECT_FALSE(answers[0].public_peer);
 }
 
 // The system's client given requests that it must give up while they run,

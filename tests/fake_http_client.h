@@ -23,15 +23,23 @@ class FakeHttpClient : public favorites::HttpClient {
     favorites::HttpFailure failure = favorites::HttpFailure::kNone;
     std::string location;
     std::string retry_after;
+    // The peer that answers has a public address: an HTTP answer or a
+    // failure past the connection (kTls, kDropped, kMalformed) says so.
+    bool public_peer = true;
     std::string reason;  // with a failure
   };
   static Reply Status(int status, std::string location = "",
                       std::string retry_after = "") {
     return Reply{status, favorites::HttpFailure::kNone, std::move(location),
-                 std::move(retry_after), ""};
+                 std::move(retry_after), true, ""};
   }
   static Reply Fail(favorites::HttpFailure failure, std::string reason = "scripted failure") {
-    return Reply{0, failure, "", "", std::move(reason)};
+    return Reply{0, failure, "", "", true, std::move(reason)};
+  }
+  // `reply` from a peer at a local address (loopback, private, ...).
+  static Reply Local(Reply reply) {
+    reply.public_peer = false;
+    return reply;
   }
 
   // Answers to `url`, one per request in turn, the last one repeated. A key
@@ -60,6 +68,14 @@ class FakeHttpClient : public favorites::HttpClient {
     p.answer.retry_after = reply.retry_after;
     p.answer.reason = reply.reason;
     if (reply.failure != favorites::HttpFailure::kNone) p.answer.status = 0;
+    using F = favorites::HttpFailure;
+    p.answer.public_peer = reply.public_peer && reply.failure != F::kNoHost &&
+                           reply.failure != F::kUnreachable &&
+                           reply.failure != F::kTimeout && reply.failure != F::kProxy;
+    if (reply.failure == F::kProxy) {
+      p.answer.proxy = "http://proxy.test:3128";
+      p.answer.proxy_error = "Connection refused";
+    }
     pending_.push_back(p);
     most_in_flight = std::max(most_in_flight, static_cast<int>(pending_.size()));
     int& on_host = on_host_[p.host];

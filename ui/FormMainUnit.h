@@ -99,6 +99,7 @@ class TFormMain : public QWidget {
   std::string FavDir;
   std::string HTMLFileName;
 
+  form::UnreadParts unread_;  // what the disk could not read; before it
   std::unique_ptr<favorites::Disk> disk_;
   AppMessages messages_{this};
   AppBusyCursor busy_cursor_;

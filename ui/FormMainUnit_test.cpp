@@ -206,6 +206,9 @@ TEST_F(Window, HintsOnTheFourControlsOnly) {
   for (const auto& c : kCases) {
     EXPECT_EQ(c.w->toolTip(), c.hint) << c.w->metaObject()->className();
   }
+  // A screen reader tells of the edit boxes the key that opens their pickers.
+  EXPECT_EQ(form_->EDir->accessibleDescription(), "F4: choose a folder");
+  EXPECT_EQ(form_->EHTMLFile->accessibleDescription(), "F4: choose a file");
 }
 
 // Below the menu bar, the window's area is 630 x 439 as it opens: the panel

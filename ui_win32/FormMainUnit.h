@@ -149,6 +149,7 @@ class TFormMain {
   HFONT font_ = nullptr;
   HBRUSH memo_brush_ = nullptr;
   bool ends_program_ = false;
+  form::UnreadParts unread_;  // what the disk could not read; before it
   std::unique_ptr<favorites::Disk> disk_;
   std::unique_ptr<form::MessageDisplay> messages_;
   std::function<void(const std::string&)> open_page_;
