@@ -406,6 +406,8 @@ TEST(LinkCheck, StopsWhenTheObserverAsks) {
   whole.Add("http://a.test/");
   whole.Run(client, &plain);
   EXPECT_FALSE(whole.stopped());
+}
+
 // "No such name" is the resolver's word only while the internet is in
 // reach: a no-host result waits for an answer from a public peer, and is
 // never told when only local peers answered. Other results are told
