@@ -82,7 +82,8 @@ class Progress {
   void Show(const std::string& line);
   // Erases the line; the next drawing brings it back.
   void Erase();
-  // Draws the line erased last again at once.
+  // Draws the line erased last again at once; the next Show() is drawn at
+  // once too.
   void Redraw();
   // Erases the line and draws it no more.
   void Stop();
@@ -126,6 +127,8 @@ void Progress::Redraw() {
   console::SetInterruptText(erase_);
   PrintToStderr(erase_ + last_);
   shown_ = true;
+  // The line drawn again may be behind: the next one is drawn at once.
+  next_ = 0;
 }
 
 void Progress::Erase() {
