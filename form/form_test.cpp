@@ -39,6 +39,11 @@ class LoggedMessages : public form::MessageDisplay {
   void ShowError(std::string_view text) override {
     log_.push_back("error " + std::string(text));
   }
+  bool AskInformation(std::string_view text) override {
+    log_.push_back("question " + std::string(text));
+    return answer;
+  }
+  bool answer = false;
 
  private:
   Log& log_;
@@ -301,9 +306,19 @@ TEST(UnreadParts, AreNamedInTheClosingBoxOfEachAction) {
 
   form::RunHandler(messages, [&] { form::RunGenerate("fav", "page.htm", html_out, ctx); });
   EXPECT_EQ(log.back(), "information HTML page succesfully generated." + kUnread);
-  form::RunHandler(messages, [&] { form::RunTreePage("fav", "tree.html", output, ctx); });
-  EXPECT_EQ(log.back().rfind("information The tree page of ", 0), 0u) << log.back();
-  EXPECT_EQ(log.back().substr(log.back().size() - kUnread.size()), kUnread) << "named once";
+  // The tree page's box asks whether to open the page, and says what the
+  // user chose.
+  bool open = true;
+  form::RunHandler(messages, [&] { open = form::RunTreePage("fav", "tree.html", output, ctx); });
+  EXPECT_FALSE(open);
+  EXPECT_EQ(log.back().rfind("question The tree page of ", 0), 0u) << log.back();
+  const std::string kQuestion = "\n\nOpen it in the browser now?";
+  EXPECT_EQ(log.back().substr(log.back().size() - kUnread.size() - kQuestion.size()),
+            kUnread + kQuestion)
+      << "named once";
+  messages.answer = true;
+  form::RunHandler(messages, [&] { open = form::RunTreePage("fav", "tree.html", output, ctx); });
+  EXPECT_TRUE(open);
   form::RunHandler(messages, [&] { form::RunExport("fav", "b.html", output, ctx); });
   EXPECT_EQ(log.back().rfind("information 1 link exported to 'b.html'.\n"
                              "1 shortcut without a URL left out." + kUnread + "\n\nTo import",

@@ -188,7 +188,7 @@ std::string ExportedText(const favorites::ExportCounts& counts,
   return text;
 }
 
-void RunTreePage(const std::string& fav_dir, const std::string& file_name,
+bool RunTreePage(const std::string& fav_dir, const std::string& file_name,
                  favorites::OutputSystem& output, const ActionContext& ctx) {
   if (file_name.empty()) throw std::runtime_error(std::string(kNoOutputFileMessage));
   ClearUnread(ctx);
@@ -203,7 +203,11 @@ void RunTreePage(const std::string& fav_dir, const std::string& file_name,
   }
   // The number the page itself gives: every favorite it shows, those marked
   // "no URL" among them.
-  ShowWithUnread(ctx, TreePageText(counts.links + counts.without_url, file_name));
+  std::string text = TreePageText(counts.links + counts.without_url, file_name);
+  if (ctx.unread != nullptr) text += ctx.unread->Text();
+  text += "\n\n";
+  text += kOpenPageQuestion;
+  return ctx.messages.AskInformation(text);
 }
 
 std::string TreePageText(unsigned long links, const std::string& file_name) {

@@ -29,6 +29,10 @@ class MessageDisplay {
   // The default error display: caption kApplicationTitle, the stop icon,
   // `text` (see ErrorText).
   virtual void ShowError(std::string_view text) = 0;
+  // Caption kInformationCaption, the information icon, `text`, which ends
+  // in a question, and the buttons Yes and No: Yes the default, No for Esc
+  // and the close box. True when Yes was chosen.
+  virtual bool AskInformation(std::string_view text) = 0;
 };
 
 // The pointer's shape while an action works. Neither call lets any input
@@ -130,8 +134,9 @@ std::string ExportedText(const favorites::ExportCounts& counts,
 // Generate, then `fav_dir` written to `file_name` as the nested, searchable
 // page that `pindrel-cli generate --style=tree` writes, under the busy
 // cursor, then the information box TreePageText and what could not be
-// read. Throws as RunGenerate does, the file released.
-void RunTreePage(const std::string& fav_dir, const std::string& file_name,
+// read, which asks kOpenPageQuestion. Returns true when the user wants the
+// page opened. Throws as RunGenerate does, the file released.
+bool RunTreePage(const std::string& fav_dir, const std::string& file_name,
                  favorites::OutputSystem& output, const ActionContext& ctx);
 
 // What the tree page's information box says: how many links went into

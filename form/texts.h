@@ -46,6 +46,8 @@ inline constexpr std::string_view kFileMenu = "&File";
 inline constexpr std::string_view kExportItem = "&Export bookmarks...";
 inline constexpr std::string_view kTreePageItem = "Generate &tree page...";
 inline constexpr std::string_view kOpenPageItem = "&Open page";
+// What the box that ends the tree page asks.
+inline constexpr std::string_view kOpenPageQuestion = "Open it in the browser now?";
 inline constexpr std::string_view kExitItem = "E&xit";
 inline constexpr std::string_view kHelpMenu = "&Help";
 inline constexpr std::string_view kAboutItem = "&About Pindrel";

@@ -394,6 +394,7 @@ void TFormMain::BtnScanClick() {
 void TFormMain::BtnGenerateClick() {
   MemoLines lines(Memo);  // untouched: the walk feeds the page
   form::RunGenerate(FavDir, HTMLFileName, HTMLOut, Actions(lines));
+  last_page_ = HTMLFileName;
 }
 
 void TFormMain::MIExportClick() {
@@ -409,19 +410,28 @@ void TFormMain::MITreePageClick() {
                                                form::kTreePageFileName, *TreePageDlg);
   if (file.empty()) return;
   NoListing no_listing;
-  form::RunTreePage(FavDir, file, favorites::SystemOutput(), Actions(no_listing));
+  const bool open =
+      form::RunTreePage(FavDir, file, favorites::SystemOutput(), Actions(no_listing));
+  last_page_ = file;
+  if (open) OpenPage(file);
+}
+
+const std::string& TFormMain::PageToOpen() const {
+  return last_page_.empty() ? HTMLFileName : last_page_;
 }
 
 void TFormMain::FileMenuPopup() {
-  MIOpenPage->setEnabled(QFileInfo(Shown(HTMLFileName)).isFile());
+  MIOpenPage->setEnabled(QFileInfo(Shown(PageToOpen())).isFile());
 }
 
-void TFormMain::MIOpenPageClick() {
+void TFormMain::MIOpenPageClick() { OpenPage(PageToOpen()); }
+
+void TFormMain::OpenPage(const std::string& page_file) {
   // The item may have been enabled when the page still stood.
-  const QString page = Shown(HTMLFileName);
+  const QString page = Shown(page_file);
   if (!QFileInfo(page).isFile() ||
       !QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(page).absoluteFilePath()))) {
-    throw std::runtime_error("Cannot open '" + HTMLFileName + "' in the browser");
+    throw std::runtime_error("Cannot open '" + page_file + "' in the browser");
   }
 }
 

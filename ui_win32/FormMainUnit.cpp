@@ -397,7 +397,7 @@ void TFormMain::DescribeControls() {
 }
 
 void TFormMain::UpdateFileMenu() {
-  const UINT state = IsFile(HTMLFileName) ? MF_ENABLED : MF_GRAYED;
+  const UINT state = IsFile(PageToOpen()) ? MF_ENABLED : MF_GRAYED;
   EnableMenuItem(FileMenu, IDM_OPEN_PAGE, MF_BYCOMMAND | state);
 }
 
@@ -651,6 +651,7 @@ void TFormMain::BtnScanClick() {
 void TFormMain::BtnGenerateClick() {
   MemoLines lines(Memo);  // untouched: the walk feeds the page
   form::RunGenerate(FavDir, HTMLFileName, HTMLOut, Actions(lines));
+  last_page_ = HTMLFileName;
 }
 
 void TFormMain::ExportBookmarksClick() {
@@ -666,10 +667,16 @@ void TFormMain::TreePageClick() {
                                                form::kTreePageFileName, *TreePageDlg);
   if (file.empty()) return;
   MemoLines lines(Memo);  // untouched: the tree page is a file only
-  form::RunTreePage(FavDir, file, favorites::SystemOutput(), Actions(lines));
+  const bool open = form::RunTreePage(FavDir, file, favorites::SystemOutput(), Actions(lines));
+  last_page_ = file;
+  if (open) open_page_(file);
 }
 
-void TFormMain::OpenPageClick() { open_page_(HTMLFileName); }
+const std::string& TFormMain::PageToOpen() const {
+  return last_page_.empty() ? HTMLFileName : last_page_;
+}
+
+void TFormMain::OpenPageClick() { open_page_(PageToOpen()); }
 
 void TFormMain::ExitClick() { PostMessageW(handle_, WM_CLOSE, 0, 0); }
 

@@ -102,6 +102,9 @@ class TFormMain {
   void ExportBookmarksClick();
   void TreePageClick();
   void OpenPageClick();
+  // The page that Open page opens: the last one written, classic or tree,
+  // or else the one the output box names.
+  const std::string& PageToOpen() const;
   void ExitClick();
   void AboutClick();
 
@@ -140,6 +143,7 @@ class TFormMain {
   bool GenerateMode = false;
   std::string FavDir;
   std::string HTMLFileName;
+  std::string last_page_;  // the page last written, "" before the first
 
   HWND handle_ = nullptr;
   HWND hints_ = nullptr;
