@@ -82,6 +82,9 @@ class Progress {
   void Show(const std::string& line);
   // Erases the line; the next drawing brings it back.
   void Erase();
+  // Draws the line erased last again at once; the next Show() is drawn at
+  // once too.
+  void Redraw();
   // Erases the line and draws it no more.
   void Stop();
 
@@ -92,6 +95,7 @@ class Progress {
   std::string erase_;
   bool shown_ = false;
   long long next_ = 0;
+  std::string last_;  // the line drawn last
 };
 
 Progress::Progress(bool enabled)
@@ -115,6 +119,16 @@ void Progress::Show(const std::string& line) {
   if (!shown_) console::SetInterruptText(erase_);
   PrintToStderr(erase_ + line);
   shown_ = true;
+  last_ = line;
+}
+
+void Progress::Redraw() {
+  if (!enabled_ || shown_ || last_.empty()) return;
+  console::SetInterruptText(erase_);
+  PrintToStderr(erase_ + last_);
+  shown_ = true;
+  // The line drawn again may be behind: the next one is drawn at once.
+  next_ = 0;
 }
 
 void Progress::Erase() {
@@ -274,6 +288,8 @@ FolderWalk::~FolderWalk() = default;
 void FolderWalk::ShowProgress(const std::string& line) { progress_->Show(line); }
 
 void FolderWalk::EraseProgress() { progress_->Erase(); }
+
+void FolderWalk::RedrawProgress() { progress_->Redraw(); }
 
 void FolderWalk::StopProgress() { progress_->Stop(); }
 

@@ -43,6 +43,10 @@ class TextFile {
   // until Release().
   void WriteLine(std::string_view text);
 
+  // Writes what the buffer holds, if anything, so that a reader sees every
+  // line so far. Throws EInOutError as WriteLine does.
+  void Flush();
+
   // Writes what the buffer holds and closes the file. Throws EInOutError if
   // either fails; the file is released in any case.
   void Close();

@@ -228,7 +228,7 @@ TEST(Cli, UnreadableInputIsNamedAndTheRestIsListed) {
     if (merged.err != want_err + "pindrel-cli: skipped '" + fav + "/nourl.url': no URL\n") {
       return 19;
     }
-    // The check walks twice too; these links are no web links.
+    // The check names each problem once too; these links are no web links.
     const Result check = RunCli({"check", fav}, Stdout::kCapture, Child{"", 0, program});
     if (check.err != want_err + "pindrel-cli: no web link to check\n") return 20;
     return 0;
