@@ -350,14 +350,19 @@ void ReportDeadLinks(const Options& options, const favorites::DeadLinks* dead_li
   switch (options.dead) {
     case favorites::DeadMode::kMark: done = Count(tally.marked, "dead link") + " marked"; break;
     case favorites::DeadMode::kDrop:
-      if (!say_dropped) return;
-      done = Count(tally.dropped, "dead link") + " left out";
+      // The export says it with its own counts.
+      if (say_dropped) done = Count(tally.dropped, "dead link") + " left out";
       break;
     case favorites::DeadMode::kArchive:
       done = Count(tally.archived, "dead link") + " sent to the archive's copy";
       break;
-    case favorites::DeadMode::kKeep: return;
+    case favorites::DeadMode::kKeep: break;
   }
+  if (options.moved == favorites::MovedMode::kFollow) {
+    if (!done.empty()) done += ", ";
+    done += Count(tally.followed, "moved link") + " followed";
+  }
+  if (done.empty()) return;
   PrintToStderr("pindrel-cli: " + done + "; the results know " + std::to_string(tally.known) +
                 " of " + Count(tally.decided, "link") + "\n");
 }
@@ -382,9 +387,11 @@ std::unique_ptr<favorites::DeadLinks> LoadDeadLinks(const Invocation& call,
     throw UsageError(Quoted(call.output_file) +
                      " is the results file: write the output to another file");
   }
-  // Without --dead (or with keep) no results are read: the page and the
-  // bookmarks file stay exactly what they are without a check.
-  if (options.dead == favorites::DeadMode::kKeep) return nullptr;
+  // Without --dead and --moved (or with keep) no results are read: the page
+  // and the bookmarks file stay exactly what they are without a check.
+  if (options.dead == favorites::DeadMode::kKeep && options.moved == favorites::MovedMode::kKeep) {
+    return nullptr;
+  }
   // A check makes the file; here it must be there, or a mistyped name
   // would leave every link as it is without a word.
   const std::string& file = options.results_file;
@@ -396,11 +403,17 @@ std::unique_ptr<favorites::DeadLinks> LoadDeadLinks(const Invocation& call,
     throw std::runtime_error(Quoted(file) + " holds no results of 'pindrel-cli check'");
   }
   std::unordered_map<std::string, favorites::LinkClass> classes;
+  std::unordered_map<std::string, std::string> final_urls;
   for (const auto& [url, stored] : results.results) {
     classes.emplace(url, stored.result.link_class);
+    if (stored.result.link_class == favorites::LinkClass::kMoved) {
+      final_urls.emplace(url, stored.result.final_url);
+    }
   }
-  return std::make_unique<favorites::DeadLinks>(options.dead, options.dead_classes, classes,
-                                                code_page);
+  auto dead_links = std::make_unique<favorites::DeadLinks>(options.dead, options.dead_classes,
+                                                           classes, code_page);
+  dead_links->SetMoved(options.moved, final_urls);
+  return dead_links;
 }
 
 }  // namespace cli

@@ -509,6 +509,39 @@ TEST_F(Check, GenerateAndExportRescueDeadLinks) {
   EXPECT_EQ(r.out.find("Nohost"), std::string::npos) << r.out;
 }
 
+// --moved=follow writes where a moved link went, its own fragment kept, in
+// every output; without it the link stays as the shortcut holds it.
+TEST_F(Check, MovedLinksAreFollowedWhenAsked) {
+  const std::string old_url = server_.Url("/redirect/301?to=/new") + "#top";
+  const std::string new_url = server_.Url("/new") + "#top";
+  AddShortcut(dir_, "Moved.url", old_url);
+  AddShortcut(dir_, "Alive.url", server_.Url("/page"));
+  const std::string results = dir_ / "results";
+  const std::string fav = dir_ / "fav";
+  ASSERT_EQ(RunCli({"check", "--results", results, fav}).exit_code, 0);
+  const struct {
+    std::vector<std::string> args;
+    std::string link;  // how the output writes a link's URL
+  } kOutputs[] = {
+      {{"generate"}, "<a href=\""},
+      {{"generate", "--style=tree"}, "<a href=\""},
+      {{"export"}, "HREF=\""},
+  };
+  for (const auto& o : kOutputs) {
+    std::vector<std::string> args = o.args;
+    args.insert(args.end(), {"--results=" + results, "--moved=follow", fav, "-"});
+    const Result followed = RunCli(args);
+    ASSERT_EQ(followed.exit_code, 0) << followed.err;
+    EXPECT_NE(followed.out.find(o.link + new_url + "\""), std::string::npos) << followed.out;
+    EXPECT_EQ(followed.out.find("/redirect/301"), std::string::npos) << followed.out;
+    EXPECT_NE(followed.out.find(o.link + server_.Url("/page") + "\""), std::string::npos);
+    args[args.size() - 3] = "--moved=keep";
+    const Result kept = RunCli(args);
+    EXPECT_NE(kept.out.find(o.link + old_url + "\""), std::string::npos) << kept.out;
+  }
+  EXPECT_EQ(RunCli({"export", "--moved=follow", fav, "-"}).exit_code, 2) << "needs --results";
+}
+
 // The system's client says whether the peer that answered has a public
 // address: the test server, on loopback, has not; and says "no such host"
 // for a name that does not exist.
