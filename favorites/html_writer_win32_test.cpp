@@ -92,7 +92,9 @@ TEST_F(GenerateOnDisk, OthersMayReadThePageButNotWriteIt) {
   EXPECT_EQ(opens(temp, GENERIC_READ), 0u);
   EXPECT_EQ(opens(temp, GENERIC_WRITE), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
   html_out.CloseHTML();
-  EXPECT_EQ(ReadFile(out), pindrel_testing::kOneLinkPage);
+  EXPECT_EQ(ReadFile(out), std::string(kPageHead1) + "\r\n" + std::string(kPageCharset) +
+                               "\r\n" + std::string(kPageHead2) + "\r\n" +
+                               std::string(kPageTail) + "\r\n");
   EXPECT_EQ(opens(out, GENERIC_WRITE), 0u);
   EXPECT_EQ(pindrel_testing::NamesIn(dir_.path()),
             (std::vector<std::string>{"fav", "page.htm"}));
@@ -111,8 +113,8 @@ TEST_F(GenerateOnDisk, APageThatCannotBeReplacedStaysAsItWas) {
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   const int code = GenerateInto(out);
   CloseHandle(held);
-  EXPECT_NE(code, 0);
-  EXPECT_NE(code, pindrel_testing::kLeftBehind);
+  EXPECT_TRUE(code == ERROR_SHARING_VIOLATION || code == ERROR_UNABLE_TO_REMOVE_REPLACED)
+      << code;
   EXPECT_EQ(ReadFile(out), "the page before");
   EXPECT_EQ(pindrel_testing::NamesIn(dir_.path()),
             (std::vector<std::string>{"fav", "page.htm"}));

@@ -174,29 +174,34 @@ class Win32OutputFile : public OutputFile {
   // Replaces the target by the new file, which keeps the old one's
   // attributes and security then, or moves it to a new name.
   IoStatus PutInPlace() {
-    DWORD error = ERROR_SUCCESS;
     if (replace_) {
-      if (ReplaceFileW(target_.c_str(), temp_.c_str(), nullptr,
+      // A backup name of our own: a replace that fails partway leaves the
+      // old file under one of two names that we know, and puts nothing of
+      // its own beside them.
+      const std::wstring backup = temp_.substr(0, temp_.size() - 4) + L".old";
+      if (ReplaceFileW(target_.c_str(), temp_.c_str(), backup.c_str(),
                        REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
         temp_.clear();
+        DeleteFileW(backup.c_str());
         return IoStatus::Ok();
       }
-      error = GetLastError();
-      // A target that went away meanwhile is a new name again.
-      const bool went_away = error == ERROR_FILE_NOT_FOUND &&
-                             GetFileAttributesW(target_.c_str()) == INVALID_FILE_ATTRIBUTES;
-      if (error != ERROR_UNABLE_TO_MOVE_REPLACEMENT && !went_away) return Failed(error);
+      const DWORD error = GetLastError();
+      const bool kept = GetFileAttributesW(target_.c_str()) != INVALID_FILE_ATTRIBUTES;
+      const bool backed_up = GetFileAttributesW(backup.c_str()) != INVALID_FILE_ATTRIBUTES;
+      if (kept || backed_up) {
+        if (kept) {
+          DeleteFileW(backup.c_str());
+        } else {
+          MoveFileExW(backup.c_str(), target_.c_str(), MOVEFILE_WRITE_THROUGH);
+        }
+        return Failed(error);
+      }
+      // The target went away meanwhile: a new name again.
     }
     if (MoveFileExW(temp_.c_str(), target_.c_str(),
                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
       temp_.clear();
       return IoStatus::Ok();
-    }
-    if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT) {
-      // Without a backup name, that failure has removed the old file
-      // already: the new one stays where it is, the only page left.
-      temp_.clear();
-      return Failed(error);
     }
     return Failed(GetLastError());
   }
@@ -214,7 +219,8 @@ class Win32OutputFile : public OutputFile {
   bool replace_ = false;
 };
 
-// Creates ".NAME.XXXXXX.tmp" beside `target`, a name that no other file has.
+// Creates ".NAME.XXXXXX.tmp" beside `target`, a name that no other file has
+// (".NAME.XXXXXX.old" is the old file's while it is replaced).
 // Others may read it while it is written, but not write it.
 HANDLE CreateTemp(const std::string& target, std::wstring* temp) {
   const std::string folder = FolderOf(target);
