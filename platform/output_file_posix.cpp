@@ -8,6 +8,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -65,7 +66,7 @@ int FollowLinks(std::string* path, struct stat* st, bool* exists) {
 
 // Six characters for a temporary name, different on each call.
 std::string TempSuffix() {
-  static std::uint64_t counter = 0;
+  static std::atomic<std::uint64_t> counter{0};
   struct timespec now = {};
   clock_gettime(CLOCK_MONOTONIC, &now);
   std::uint64_t x = ++counter * 0x9E3779B97F4A7C15ULL ^

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 
 #include "in_out_error.h"
@@ -50,7 +51,7 @@ std::string FolderOf(const std::string& path) {
 
 // Six characters for a temporary name, different on each call.
 std::string TempSuffix() {
-  static unsigned long long counter = 0;
+  static std::atomic<unsigned long long> counter{0};
   LARGE_INTEGER now;
   QueryPerformanceCounter(&now);
   unsigned long long x = ++counter * 0x9E3779B97F4A7C15ULL ^
