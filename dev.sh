@@ -44,9 +44,10 @@ BUILD_DIR=${BUILD_DIR:-build}
 PACKAGE_DIR=${PACKAGE_DIR:-build-deb}
 # The window's accessibility test reads it through AT-SPI on an X server of
 # its own: Xvfb, a session bus (dbus-daemon), at-spi2-core and pyatspi. The
-# link check needs libcurl; its test server python3 and openssl.
+# link check needs libcurl and libidn2 (for host names beyond ASCII); its test
+# server python3 and openssl.
 PACKAGES=(cmake g++ make libgtest-dev libgmock-dev qt6-base-dev fonts-liberation2
-  xvfb dbus-daemon at-spi2-core python3-pyatspi libcurl4-openssl-dev python3 openssl)
+  xvfb dbus-daemon at-spi2-core python3-pyatspi libcurl4-openssl-dev libidn2-dev python3 openssl)
 PACKAGE_TOOLS=(desktop-file-utils appstream dpkg-dev file lintian)
 FUZZ_TOOLS=(clang libclang-rt-14-dev)
 BROWSER_TOOLS=(firefox-esr chromium python3 util-linux tidy)
@@ -300,15 +301,16 @@ case "${1:-}" in
     CC=clang CXX=clang++ configure build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DPINDREL_FUZZ=ON -DBUILD_TESTING=OFF -DPINDREL_BUILD_UI=OFF
     cmake --build build-fuzz -j"$(nproc)" --target shortcut_reader_fuzz page_line_fuzz \
-      tree_page_fuzz
+      tree_page_fuzz web_url_fuzz
     seconds=${2:-60}
     work=$(mktemp -d)
     trap 'rm -rf "$work"' EXIT
     mkdir -p build-fuzz/artifacts
-    for harness in shortcut_reader page_line tree_page; do
+    for harness in shortcut_reader page_line tree_page web_url; do
       corpus=fuzz/corpus/shortcut
       [ "$harness" = page_line ] && corpus=fuzz/corpus/page
       [ "$harness" = tree_page ] && corpus=fuzz/corpus/tree
+      [ "$harness" = web_url ] && corpus=fuzz/corpus/url
       mkdir -p "$work/$harness"
       rm -f build-fuzz/artifacts/"$harness"-*
       echo "== $harness, ${seconds}s"

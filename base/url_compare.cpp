@@ -2,6 +2,7 @@
 
 #include "ascii.h"
 #include "url.h"
+#include "web_url.h"
 
 namespace favorites {
 namespace {
@@ -54,7 +55,11 @@ std::string_view DefaultPort(std::string_view scheme) {
 
 }  // namespace
 
-std::string UrlKey(std::string_view url, UrlMatch match) {
+std::string UrlKey(std::string_view text, UrlMatch match) {
+  // Texts that a browser makes into one URL are one link: the host's case,
+  // its international or ASCII form, a raw or an encoded space.
+  const std::optional<WebUrl> web = MakeWebUrl(text);
+  const std::string_view url = web ? std::string_view(web->url) : text;
   const bool loose = match == UrlMatch::kLoose;
   std::string key;
   key.reserve(url.size());

@@ -27,8 +27,10 @@ enum class UrlMatch {
 };
 
 // The key of `url` under `match`: two URLs name the same link when their
-// keys are equal. A text that is no URL (no scheme) is its own key, but for
-// its percent-encodings.
+// keys are equal. The key is made of the URL a browser makes of the text
+// (MakeWebUrl), so that spellings a browser takes as one URL are one link.
+// A text that is no URL (no scheme) is its own key, but for its
+// percent-encodings.
 std::string UrlKey(std::string_view url, UrlMatch match = UrlMatch::kExact);
 
 }  // namespace favorites

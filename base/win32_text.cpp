@@ -67,7 +67,7 @@ std::wstring Win32Path(std::string_view path) {
   return full.size() <= kMaxClassicPath ? native : LongPathForm(full);
 }
 
-std::string SystemMessage(unsigned long code) {
+std::string SystemMessage(unsigned long code, std::string_view subject) {
   wchar_t* text = nullptr;
   const DWORD n = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
@@ -81,7 +81,31 @@ std::string SystemMessage(unsigned long code) {
     message.pop_back();
   }
   if (message.empty()) return "error " + std::to_string(code);
-  return Narrow(message);
+  std::string out = Narrow(message);
+  // Inserts are "%1" to "%99", some with a format ("%1!s!").
+  // Built piece by piece: mingw-w64 GCC 12 takes "'" + s + "'" for an
+  // overlapping copy (-Wrestrict).
+  std::string stand_in = "it";
+  if (!subject.empty()) {
+    stand_in.assign(1, '\'');
+    stand_in.append(subject);
+    stand_in.push_back('\'');
+  }
+  for (size_t at = out.find('%'); at != std::string::npos; at = out.find('%', at)) {
+    size_t end = at + 1;
+    while (end < out.size() && end < at + 3 && out[end] >= '0' && out[end] <= '9') ++end;
+    if (end == at + 1 || out[at + 1] == '0') {
+      ++at;
+      continue;
+    }
+    if (end < out.size() && out[end] == '!') {
+      const size_t close = out.find('!', end + 1);
+      if (close != std::string::npos) end = close + 1;
+    }
+    out.replace(at, end - at, stand_in);
+    at += stand_in.size();
+  }
+  return out;
 }
 
 long long UnixSeconds(const FILETIME& t) {

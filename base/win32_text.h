@@ -43,7 +43,9 @@ long long UnixSeconds(const FILETIME& time);
 
 // The system's text for the error `code` ("Access is denied"), without its
 // final full stop and line end; "error <code>" when the system has none.
-std::string SystemMessage(unsigned long code);
+// Where the text has a place for a name ("Bad EXE format for %1"), `subject`
+// stands there, in quotes, or "it" when none is given.
+std::string SystemMessage(unsigned long code, std::string_view subject = {});
 
 }  // namespace favorites
 

@@ -84,6 +84,11 @@ TEST(SystemMessage, TheSystemsWordsWithoutFullStopOrLineEnd) {
     EXPECT_EQ(message.find_first_of("\r\n"), std::string::npos) << message;
   }
   EXPECT_EQ(SystemMessage(0x2345FFFF), "error 591790079");
+  // A place for a name gets the one given, never a bare "%1".
+  const std::string bad_exe = SystemMessage(ERROR_BAD_EXE_FORMAT, "C:\\page.htm");
+  EXPECT_EQ(bad_exe.find('%'), std::string::npos) << bad_exe;
+  EXPECT_NE(bad_exe.find("'C:\\page.htm'"), std::string::npos) << bad_exe;
+  EXPECT_EQ(SystemMessage(ERROR_BAD_EXE_FORMAT).find('%'), std::string::npos);
 }
 
 }  // namespace

@@ -358,7 +358,8 @@ bool IsSameFile(const std::string& a, const std::string& b) {
   return path_a.lexically_normal() == path_b.lexically_normal();
 }
 
-std::unique_ptr<favorites::DeadLinks> LoadDeadLinks(const Invocation& call) {
+std::unique_ptr<favorites::DeadLinks> LoadDeadLinks(const Invocation& call,
+                                                    const favorites::AnsiCodePage& code_page) {
   const Options& options = call.options;
   // Writing the page or the bookmarks over the results would lose them.
   if (!options.results_file.empty() && IsSameFile(options.results_file, call.output_file)) {
@@ -382,8 +383,8 @@ std::unique_ptr<favorites::DeadLinks> LoadDeadLinks(const Invocation& call) {
   for (const auto& [url, stored] : results.results) {
     classes.emplace(url, stored.result.link_class);
   }
-  return std::make_unique<favorites::DeadLinks>(options.dead, options.dead_classes,
-                                                std::move(classes));
+  return std::make_unique<favorites::DeadLinks>(options.dead, options.dead_classes, classes,
+                                                code_page);
 }
 
 }  // namespace cli

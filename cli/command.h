@@ -152,7 +152,8 @@ class StdoutListing : public favorites::ListingSink {
 // when the output would go over the results file, EInOutError when the
 // results file is missing or cannot be read, ResultsFileError when it is
 // not one, and std::runtime_error when it is empty.
-std::unique_ptr<favorites::DeadLinks> LoadDeadLinks(const Invocation& call);
+std::unique_ptr<favorites::DeadLinks> LoadDeadLinks(const Invocation& call,
+                                                    const favorites::AnsiCodePage& code_page);
 
 // Tells what the dead-link decision of generate or export came to: always a
 // warning when the results file knows none of the links it was asked about

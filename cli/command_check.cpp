@@ -93,14 +93,16 @@ void AppendField(std::string_view text, std::string* line) {
 // many shortcuts the report names in a class of `dead`.
 unsigned long PrintReport(const Options& options, const std::vector<std::string>& dirs,
                           favorites::LinkWalk& walk, const favorites::LinkCheck& check,
-                          favorites::LinkClassSet dead) {
+                          favorites::LinkClassSet dead, const favorites::AnsiCodePage& code_page) {
   favorites::TextFile out(favorites::SystemOutput(), {64 * 1024, "\n"});
   out.Rewrite("");
   std::vector<unsigned long> counts(favorites::kLinkClassCount, 0);
   std::string line;
   const LinkResult skipped;
+  std::string text;
   favorites::WalkLinks(dirs, walk, [&](std::string_view relative, const std::string& url) {
-    const LinkResult* r = check.Find(url);
+    code_page.ToUtf8(url).swap(text);
+    const LinkResult* r = check.Find(text);
     if (r == nullptr) r = &skipped;
     ++counts[static_cast<size_t>(r->link_class)];
     if (options.summary) return;
@@ -108,7 +110,7 @@ unsigned long PrintReport(const Options& options, const std::vector<std::string>
     line.push_back('\t');
     line.append(r->status > 0 ? std::to_string(r->status) : "-");
     line.push_back('\t');
-    AppendField(url, &line);
+    AppendField(text, &line);
     line.push_back('\t');
     if (r->final_url.empty()) {
       line.push_back('-');
@@ -154,8 +156,11 @@ int RunCheck(const Invocation& call) {
   settings.jobs = options.jobs;
   settings.per_host = options.per_host;
   favorites::LinkCheck check(settings);
-  favorites::WalkLinks(folders.dirs(), folders.walk(),
-                       [&](std::string_view, const std::string& url) { check.Add(url); });
+  // A URL in bytes of the code page is checked as the pages link it.
+  const favorites::AnsiCodePage& code_page = folders.CodePage();
+  favorites::WalkLinks(folders.dirs(), folders.walk(), [&](std::string_view, const std::string& url) {
+    check.Add(code_page.ToUtf8(url));
+  });
   std::unique_ptr<favorites::ResultsLog> log = OpenResults(options, &check);
 
   favorites::HttpSettings http;
@@ -168,9 +173,22 @@ int RunCheck(const Invocation& call) {
   ResultRecordingObserver observer(log.get(), options.dead_classes, to_fetch, client->NowMs(),
                                    folders);
   check.Run(*client, &observer);
+  // A local fault, not the links': no report, nothing marked dead. A
+  // proxy that cannot be reached comes first: it hides the network.
+  if (check.ProxyUnreachable()) {
+    folders.EraseProgress();
+    PrintToStderr("pindrel-cli: cannot reach the proxy " + Quoted(check.proxy()) + ": " +
+                  check.proxy_error() + "\n");
+    return 1;
+  }
   if (check.Offline()) {
     folders.EraseProgress();
     PrintToStderr("pindrel-cli: no network: no link could be reached; nothing was marked dead\n");
+    return 1;
+  }
+  if (check.NoInternet()) {
+    folders.EraseProgress();
+    PrintToStderr("pindrel-cli: no internet: only local hosts answered; nothing was marked dead\n");
     return 1;
   }
   if (log != nullptr) log->Finish();
@@ -184,8 +202,8 @@ int RunCheck(const Invocation& call) {
                                   : std::string()) +
                   "\n");
   }
-  const unsigned long dead =
-      PrintReport(options, folders.dirs(), folders.QuietWalk(), check, options.dead_classes);
+  const unsigned long dead = PrintReport(options, folders.dirs(), folders.QuietWalk(), check,
+                                         options.dead_classes, code_page);
   const int status = folders.ExitStatus();
   if (status == 0 && options.fail_on_dead && dead > 0) return kExitDeadLinks;
   return status;

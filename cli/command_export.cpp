@@ -10,7 +10,7 @@ namespace cli {
 
 int RunExport(const Invocation& call) {
   FolderWalk folders(call, OutputTiming::kStreamed);
-  const std::unique_ptr<favorites::DeadLinks> dead_links = LoadDeadLinks(call);
+  const std::unique_ptr<favorites::DeadLinks> dead_links = LoadDeadLinks(call, folders.CodePage());
   favorites::ExportOptions export_options;
   export_options.toolbar = call.options.toolbar;
   export_options.dead_links = dead_links.get();

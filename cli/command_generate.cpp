@@ -19,7 +19,7 @@ class NoListing : public favorites::ListingSink {
 
 int RunGenerate(const Invocation& call) {
   FolderWalk folders(call, OutputTiming::kStreamed);
-  const std::unique_ptr<favorites::DeadLinks> dead_links = LoadDeadLinks(call);
+  const std::unique_ptr<favorites::DeadLinks> dead_links = LoadDeadLinks(call, folders.CodePage());
   const favorites::AnsiCodePage& code_page = folders.CodePage();
   if (call.options.style == PageStyle::kTree) {
     // The counting walk reports nothing: the page's walk reports each

@@ -7,6 +7,7 @@
 #include "open_url.h"
 #include "shortcut_reader.h"
 #include "url.h"
+#include "web_url.h"
 
 namespace cli {
 namespace {
@@ -37,16 +38,26 @@ int RunOpen(const Invocation& call) {
     PrintToStderr("pindrel-cli: no URL in " + Quoted(path) + "\n");
     return 1;
   }
+  // The URL in bytes of the code page is read as the pages read it, then
+  // made the URL a browser makes of it, which is what the desktop gets.
+  std::optional<favorites::AnsiCodePage> chosen;
+  if (call.options.codepage != 0) chosen = favorites::AnsiCodePage::Load(call.options.codepage);
+  const std::string text = (chosen ? *chosen : favorites::AnsiCodePage::Default()).ToUtf8(*url);
   // Anything but a web link may run a program (file:, a path) or script
   // (javascript:, data:): the very thing a shortcut from elsewhere must not
   // do on a double-click.
-  if (!IsOpenable(*url)) {
-    PrintToStderr("pindrel-cli: not opening " + Quoted(*url) + ": only web links are opened\n");
+  if (!IsOpenable(text)) {
+    PrintToStderr("pindrel-cli: not opening " + Quoted(text) + ": only web links are opened\n");
+    return 1;
+  }
+  const std::optional<favorites::WebUrl> web = favorites::MakeWebUrl(text, &problem);
+  if (!web) {
+    PrintToStderr("pindrel-cli: not opening " + Quoted(text) + ": " + problem + "\n");
     return 1;
   }
   std::string reason;
-  if (!open_url::LaunchUrl(*url, &reason)) {
-    PrintToStderr("pindrel-cli: cannot open " + Quoted(*url) + ": " + reason + "\n");
+  if (!open_url::LaunchUrl(web->url, &reason)) {
+    PrintToStderr("pindrel-cli: cannot open " + Quoted(text) + ": " + reason + "\n");
     return 1;
   }
   return 0;

@@ -152,7 +152,8 @@ constexpr OptionRow kOptions[] = {
     {.name = "utf8", .commands = {Command::kScan, Command::kDuplicates},
      .help = "convert names and URLs not in UTF-8", .store = StoreFlag<&Options::utf8>},
     {.name = "codepage", .value = Value::kNumber, .value_name = "N",
-     .commands = {Command::kScan, Command::kGenerate, Command::kExport, Command::kDuplicates},
+     .commands = {Command::kScan, Command::kGenerate, Command::kExport, Command::kDuplicates,
+                  Command::kCheck, Command::kOpen},
      .help = "the Windows code page of such bytes (874, 1250 to\n"
              "1258; default 1252); with scan it implies --utf8",
      .store = StoreCodePage},

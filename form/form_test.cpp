@@ -39,6 +39,11 @@ class LoggedMessages : public form::MessageDisplay {
   void ShowError(std::string_view text) override {
     log_.push_back("error " + std::string(text));
   }
+  bool AskInformation(std::string_view text) override {
+    log_.push_back("question " + std::string(text));
+    return answer;
+  }
+  bool answer = false;
 
  private:
   Log& log_;
@@ -92,7 +97,8 @@ class Handlers : public ::testing::Test {
   ListingLines listing_;
   LoggedCursor cursor_{disk_.log};
   LoggedMessages messages_{disk_.log};
-  form::ActionContext ctx_{disk_, listing_, cursor_, messages_};
+  form::UnreadParts unread_;
+  form::ActionContext ctx_{disk_, listing_, cursor_, messages_, &unread_};
   FakeOutput output_;
   bool generate_mode_ = false;
   favorites::HtmlWriter html_out_{output_, generate_mode_};
@@ -242,6 +248,97 @@ TEST_F(Handlers, ExportWritesTheBookmarksFileThenSaysWhereAndHow) {
             0u);
   EXPECT_NE(events[2].find("Firefox"), std::string::npos);
   EXPECT_NE(events[2].find("Chromium"), std::string::npos);
+}
+
+// A disk that cannot read some folders (left empty) and shortcuts, and
+// tells `unread` as the machine's disk tells it.
+class UnreadableDisk : public FakeDisk {
+ public:
+  explicit UnreadableDisk(form::UnreadParts& unread) : unread_(unread) {}
+  std::unique_ptr<favorites::DirSearch> Search(const std::string& pattern, int attrs) override {
+    for (const std::string& folder : locked_folders) {
+      if (pattern.rfind(folder + "/", 0) == 0) {
+        unread_.CannotRead(folder, folder, "Permission denied");
+        break;  // and found empty
+      }
+    }
+    return FakeDisk::Search(pattern, attrs);
+  }
+  std::string ReadShortcutURL(const std::string& path) override {
+    for (const std::string& file : locked_files) {
+      if (path == file) {
+        unread_.CannotRead(path, path, "Permission denied");
+        return "N/A";
+      }
+    }
+    return FakeDisk::ReadShortcutURL(path);
+  }
+  std::vector<std::string> locked_folders, locked_files;
+
+ private:
+  form::UnreadParts& unread_;
+};
+
+// Each closing box names what could not be read under its first paragraph,
+// as pindrel-cli names it; an unreadable shortcut is not one "without a
+// URL"; the next action starts afresh.
+TEST(UnreadParts, AreNamedInTheClosingBoxOfEachAction) {
+  form::UnreadParts unread;
+  UnreadableDisk disk(unread);
+  disk.tell_files = true;
+  disk.AddFile("fav/Start.url", "https://start.example/");
+  disk.AddFile("fav/none.url", "N/A");
+  disk.AddFile("fav/secret.url", "https://secret.example/");
+  disk.AddDir("fav/Locked");
+  disk.locked_folders = {"fav/Locked"};
+  disk.locked_files = {"fav/secret.url"};
+  Log log;
+  ListingLines listing;
+  LoggedCursor cursor(log);
+  LoggedMessages messages(log);
+  const form::ActionContext ctx{disk, listing, cursor, messages, &unread};
+  FakeOutput output;
+  bool generate_mode = false;
+  favorites::HtmlWriter html_out(output, generate_mode);
+  const std::string kUnread =
+      "\n\nCould not read 2 folders or shortcuts:\n"
+      "'fav/Locked': Permission denied\n'fav/secret.url': Permission denied";
+
+  form::RunHandler(messages, [&] { form::RunGenerate("fav", "page.htm", html_out, ctx); });
+  EXPECT_EQ(log.back(), "information HTML page succesfully generated." + kUnread);
+  // The tree page's box asks whether to open the page, and says what the
+  // user chose.
+  bool open = true;
+  form::RunHandler(messages, [&] { open = form::RunTreePage("fav", "tree.html", output, ctx); });
+  EXPECT_FALSE(open);
+  EXPECT_EQ(log.back().rfind("question The tree page of ", 0), 0u) << log.back();
+  const std::string kQuestion = "\n\nOpen it in the browser now?";
+  EXPECT_EQ(log.back().substr(log.back().size() - kUnread.size() - kQuestion.size()),
+            kUnread + kQuestion)
+      << "named once";
+  messages.answer = true;
+  form::RunHandler(messages, [&] { open = form::RunTreePage("fav", "tree.html", output, ctx); });
+  EXPECT_TRUE(open);
+  form::RunHandler(messages, [&] { form::RunExport("fav", "b.html", output, ctx); });
+  EXPECT_EQ(log.back().rfind("information 1 link exported to 'b.html'.\n"
+                             "1 shortcut without a URL left out." + kUnread + "\n\nTo import",
+                             0),
+            0u)
+      << testing::PrintToString(log.back());
+
+  disk.locked_files = {"fav/a.url", "fav/b.url", "fav/c.url", "fav/d.url", "fav/e.url"};
+  for (const std::string& file : disk.locked_files) disk.AddFile(file, "https://x.example/");
+  form::RunHandler(messages, [&] { form::RunGenerate("fav", "page.htm", html_out, ctx); });
+  EXPECT_EQ(unread.size(), 6u);
+  EXPECT_NE(log.back().find("\nCould not read 6 folders or shortcuts:\n'fav/Locked'"),
+            std::string::npos);
+  EXPECT_EQ(log.back().substr(log.back().size() - 42),
+            "'fav/d.url': Permission denied\nand 1 more.");
+
+  disk.locked_folders.clear();
+  disk.locked_files.clear();
+  form::RunHandler(messages, [&] { form::RunGenerate("fav", "page.htm", html_out, ctx); });
+  EXPECT_EQ(log.back(), "information HTML page succesfully generated.");
 }
 
 TEST(ExportFileBeside, TakesThePagesFolder) {

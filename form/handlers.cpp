@@ -24,7 +24,75 @@ class BusyWhile {
   BusyCursor& cursor_;
 };
 
+// Forgets what an earlier action could not read.
+void ClearUnread(const ActionContext& ctx) {
+  if (ctx.unread != nullptr) ctx.unread->Clear();
+}
+
+// Shows `text` in the information box with what could not be read under
+// its first paragraph.
+void ShowWithUnread(const ActionContext& ctx, std::string text) {
+  if (ctx.unread != nullptr) {
+    const size_t paragraph_end = text.find("\n\n");
+    text.insert(paragraph_end == std::string::npos ? text.size() : paragraph_end,
+                ctx.unread->Text());
+  }
+  ctx.messages.ShowInformation(text);
+}
+
+// The shortcuts that the export leaves out for want of a URL, those that
+// could not be read aside: they are named as unread.
+class WithoutUrl : public favorites::SkippedShortcuts {
+ public:
+  explicit WithoutUrl(const UnreadParts* unread) : unread_(unread) {}
+  void Skipped(const std::string& path) override {
+    if (unread_ == nullptr || !unread_->Has(path)) ++count_;
+  }
+  unsigned long count() const { return count_; }
+
+ private:
+  const UnreadParts* unread_;
+  unsigned long count_ = 0;
+};
+
 }  // namespace
+
+void UnreadParts::CannotRead(const std::string& path, const std::string& shown,
+                             const std::string& reason) {
+  // A walk that reads a tree twice (the tree page) meets each twice.
+  if (Has(path)) return;
+  paths_.push_back(path);
+  shown_.push_back("'" + shown + "': " + reason);
+}
+
+void UnreadParts::Clear() {
+  paths_.clear();
+  shown_.clear();
+}
+
+bool UnreadParts::Has(const std::string& path) const {
+  for (const std::string& p : paths_) {
+    if (p == path) return true;
+  }
+  return false;
+}
+
+std::string UnreadParts::Text() const {
+  if (shown_.empty()) return {};
+  std::string text = "\n\nCould not read ";
+  text += std::to_string(shown_.size());
+  text += shown_.size() == 1 ? " folder or shortcut:" : " folders or shortcuts:";
+  for (size_t i = 0; i < shown_.size() && i < kShownUnread; ++i) {
+    text += '\n';
+    text += shown_[i];
+  }
+  if (shown_.size() > kShownUnread) {
+    text += "\nand ";
+    text += std::to_string(shown_.size() - kShownUnread);
+    text += " more.";
+  }
+  return text;
+}
 
 std::string ErrorText(std::string_view message) {
   std::string text(message);
@@ -62,6 +130,7 @@ void CheckFavDir(favorites::Disk& disk, const std::string& fav_dir) {
 void RunScan(const std::string& fav_dir, bool& generate_mode,
              favorites::PageSink& page, const ActionContext& ctx) {
   generate_mode = false;
+  ClearUnread(ctx);
   BusyWhile busy(ctx.busy_cursor);
   CheckFavDir(ctx.disk, fav_dir);
   favorites::ScanDir("", fav_dir, 0,
@@ -72,26 +141,30 @@ void RunScan(const std::string& fav_dir, bool& generate_mode,
 void RunGenerate(const std::string& fav_dir, const std::string& html_file_name,
                  favorites::HtmlWriter& html_out, const ActionContext& ctx) {
   if (html_file_name.empty()) throw std::runtime_error(std::string(kNoOutputFileMessage));
+  ClearUnread(ctx);
   {
     BusyWhile busy(ctx.busy_cursor);
     CheckFavDir(ctx.disk, fav_dir);
     favorites::Generate(html_out, html_file_name, fav_dir, ctx.disk,
                         ctx.listing);
   }
-  ctx.messages.ShowInformation(kGeneratedMessage);
+  ShowWithUnread(ctx, std::string(kGeneratedMessage));
 }
 
 void RunExport(const std::string& fav_dir, const std::string& file_name,
                favorites::OutputSystem& output, const ActionContext& ctx) {
   if (file_name.empty()) throw std::runtime_error(std::string(kNoOutputFileMessage));
+  ClearUnread(ctx);
   favorites::ExportCounts counts;
+  WithoutUrl without_url(ctx.unread);
   {
     BusyWhile busy(ctx.busy_cursor);
     CheckFavDir(ctx.disk, fav_dir);
     counts = favorites::ExportBookmarks(fav_dir, file_name, ctx.disk, output,
-                                        favorites::AnsiCodePage::Default(), nullptr);
+                                        favorites::AnsiCodePage::Default(), &without_url);
   }
-  ctx.messages.ShowInformation(ExportedText(counts, file_name));
+  counts.skipped = without_url.count();
+  ShowWithUnread(ctx, ExportedText(counts, file_name));
 }
 
 std::string ExportedText(const favorites::ExportCounts& counts,
@@ -115,9 +188,10 @@ std::string ExportedText(const favorites::ExportCounts& counts,
   return text;
 }
 
-void RunTreePage(const std::string& fav_dir, const std::string& file_name,
+bool RunTreePage(const std::string& fav_dir, const std::string& file_name,
                  favorites::OutputSystem& output, const ActionContext& ctx) {
   if (file_name.empty()) throw std::runtime_error(std::string(kNoOutputFileMessage));
+  ClearUnread(ctx);
   favorites::TreePageCounts counts;
   {
     BusyWhile busy(ctx.busy_cursor);
@@ -129,7 +203,11 @@ void RunTreePage(const std::string& fav_dir, const std::string& file_name,
   }
   // The number the page itself gives: every favorite it shows, those marked
   // "no URL" among them.
-  ctx.messages.ShowInformation(TreePageText(counts.links + counts.without_url, file_name));
+  std::string text = TreePageText(counts.links + counts.without_url, file_name);
+  if (ctx.unread != nullptr) text += ctx.unread->Text();
+  text += "\n\n";
+  text += kOpenPageQuestion;
+  return ctx.messages.AskInformation(text);
 }
 
 std::string TreePageText(unsigned long links, const std::string& file_name) {

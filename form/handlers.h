@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "bookmarks.h"
 #include "disk.h"
@@ -28,6 +29,10 @@ class MessageDisplay {
   // The default error display: caption kApplicationTitle, the stop icon,
   // `text` (see ErrorText).
   virtual void ShowError(std::string_view text) = 0;
+  // Caption kInformationCaption, the information icon, `text`, which ends
+  // in a question, and the buttons Yes and No: Yes the default, No for Esc
+  // and the close box. True when Yes was chosen.
+  virtual bool AskInformation(std::string_view text) = 0;
 };
 
 // The pointer's shape while an action works. Neither call lets any input
@@ -60,12 +65,36 @@ void RunHandler(MessageDisplay& messages, const std::function<void()>& handler);
 // REASON" when `disk` cannot list it (missing, not a folder, no access).
 void CheckFavDir(favorites::Disk& disk, const std::string& fav_dir);
 
-// What the two actions work with, lent by the window for one click.
+// The folders and shortcuts that a walk could not read, as the machine's
+// disk tells them (the window makes its disk with this list): each once, in
+// the order met, so that the box that ends an action can name them.
+class UnreadParts : public favorites::ReadProblems {
+ public:
+  void CannotRead(const std::string& path, const std::string& shown,
+                  const std::string& reason) override;
+  void Clear();
+  size_t size() const { return shown_.size(); }
+  // True when `path`, as the walk named it, could not be read.
+  bool Has(const std::string& path) const;
+  // What the box that ends an action says under its first paragraph: "" when
+  // everything was read, else a blank line, "Could not read N folders or
+  // shortcuts:" and the first kShownUnread of them, "'PATH': REASON" a
+  // line, as pindrel-cli names them, then how many more there are.
+  std::string Text() const;
+
+ private:
+  std::vector<std::string> paths_;
+  std::vector<std::string> shown_;  // "'PATH': REASON"
+};
+inline constexpr size_t kShownUnread = 5;
+
+// What the actions work with, lent by the window for one click.
 struct ActionContext {
   favorites::Disk& disk;
   favorites::ListingSink& listing;  // the window's text area
   BusyCursor& busy_cursor;
   MessageDisplay& messages;
+  UnreadParts* unread;  // what `disk` could not read; may be null
 };
 
 // The Scan click: `generate_mode` becomes false; then, once CheckFavDir has
@@ -80,7 +109,8 @@ void RunScan(const std::string& fav_dir, bool& generate_mode,
 // kNoOutputFileMessage and the folder checked (CheckFavDir), before the
 // output file is touched; then the Generate sequence (create
 // `html_file_name`, walk `fav_dir` into it, close it) under the busy cursor,
-// then, with the cursor given back, the information box kGeneratedMessage.
+// then, with the cursor given back, the information box kGeneratedMessage,
+// with under it what could not be read (UnreadParts::Text).
 // A failing step ends it there: the file is released and the error goes on
 // to the caller, with no information box.
 void RunGenerate(const std::string& fav_dir, const std::string& html_file_name,
@@ -89,7 +119,8 @@ void RunGenerate(const std::string& fav_dir, const std::string& html_file_name,
 // The menu's export, once a file is chosen: the folder checked as for
 // Generate, then `fav_dir` written to `file_name` as the bookmarks file that
 // `pindrel-cli export` writes, under the busy cursor, then the information
-// box ExportedText. Throws as RunGenerate does, the file released.
+// box ExportedText and what could not be read. Throws as RunGenerate does,
+// the file released.
 void RunExport(const std::string& fav_dir, const std::string& file_name,
                favorites::OutputSystem& output, const ActionContext& ctx);
 
@@ -102,9 +133,10 @@ std::string ExportedText(const favorites::ExportCounts& counts,
 // The menu's tree page, once a file is chosen: the folder checked as for
 // Generate, then `fav_dir` written to `file_name` as the nested, searchable
 // page that `pindrel-cli generate --style=tree` writes, under the busy
-// cursor, then the information box TreePageText. Throws as RunGenerate
-// does, the file released.
-void RunTreePage(const std::string& fav_dir, const std::string& file_name,
+// cursor, then the information box TreePageText and what could not be
+// read, which asks kOpenPageQuestion. Returns true when the user wants the
+// page opened. Throws as RunGenerate does, the file released.
+bool RunTreePage(const std::string& fav_dir, const std::string& file_name,
                  favorites::OutputSystem& output, const ActionContext& ctx);
 
 // What the tree page's information box says: how many links went into

@@ -23,6 +23,12 @@ inline constexpr std::string_view kScanHint =
     "Only scans for URLs in Favorites directory";
 inline constexpr std::string_view kGenerateHint = "Generates HTML code";
 
+// What a screen reader tells of the edit boxes besides their names: the key
+// that opens each one's picker. (They show no hint: the window's hints are
+// the four above.)
+inline constexpr std::string_view kFavDirKeys = "F4: choose a folder";
+inline constexpr std::string_view kOutputFileKeys = "F4: choose a file";
+
 // The box that ends a Generate that worked.
 inline constexpr std::string_view kInformationCaption = "Information";
 inline constexpr std::string_view kGeneratedMessage =
@@ -40,6 +46,8 @@ inline constexpr std::string_view kFileMenu = "&File";
 inline constexpr std::string_view kExportItem = "&Export bookmarks...";
 inline constexpr std::string_view kTreePageItem = "Generate &tree page...";
 inline constexpr std::string_view kOpenPageItem = "&Open page";
+// What the box that ends the tree page asks.
+inline constexpr std::string_view kOpenPageQuestion = "Open it in the browser now?";
 inline constexpr std::string_view kExitItem = "E&xit";
 inline constexpr std::string_view kHelpMenu = "&Help";
 inline constexpr std::string_view kAboutItem = "&About Pindrel";

@@ -18,7 +18,7 @@ TEST(ResultLine, RoundTripsEveryClassAndAwkwardUrls) {
   const std::string kAwkward = "http://a.test/x\ty\\z\r\n#";
   for (int i = 0; i < kLinkClassCount; ++i) {
     const LinkResult r{static_cast<LinkClass>(i), i % 2 ? 301 : 0,
-                       i % 3 ? "" : "https://b.test/\t"};
+                       i % 3 ? "" : "https://b.test/\t", ""};
     const std::string line = FormatResultLine(kAwkward, r, kTime);
     ASSERT_EQ(line.back(), '\n');
     // One line, five fields.
@@ -34,7 +34,7 @@ TEST(ResultLine, RoundTripsEveryClassAndAwkwardUrls) {
     EXPECT_EQ(back.result.status, r.status);
     EXPECT_EQ(back.result.final_url, r.final_url);
   }
-  EXPECT_EQ(FormatResultLine("http://a.test/", LinkResult{LinkClass::kGone, 404, ""}, kTime),
+  EXPECT_EQ(FormatResultLine("http://a.test/", LinkResult{LinkClass::kGone, 404, "", ""}, kTime),
             "2026-12-15T19:57:13Z\tgone\t404\thttp://a.test/\t-\n");
 }
 
@@ -57,11 +57,11 @@ TEST(ResultLine, RejectsWhatIsNoResult) {
 
 TEST(ParseResults, ACutLastLineAndCommentsDoNotCountTheLastLineOfAUrlWins) {
   const std::string file = std::string(kResultsHeader) +
-                           FormatResultLine("http://a/", {LinkClass::kTimeout, 0, ""}, kTime) +
+                           FormatResultLine("http://a/", {LinkClass::kTimeout, 0, "", ""}, kTime) +
                            "garbage line\n" +
-                           FormatResultLine("http://b/", {LinkClass::kOk, 200, ""}, kTime) +
-                           FormatResultLine("http://a/", {LinkClass::kGone, 404, ""}, kTime + 5);
-  const std::string cut = FormatResultLine("http://c/", {LinkClass::kOk, 200, ""}, kTime);
+                           FormatResultLine("http://b/", {LinkClass::kOk, 200, "", ""}, kTime) +
+                           FormatResultLine("http://a/", {LinkClass::kGone, 404, "", ""}, kTime + 5);
+  const std::string cut = FormatResultLine("http://c/", {LinkClass::kOk, 200, "", ""}, kTime);
   for (size_t keep = 0; keep < cut.size(); ++keep) {
     const auto results = ParseResults(file + cut.substr(0, keep));
     ASSERT_EQ(results.size(), 2u) << keep;
@@ -74,22 +74,22 @@ TEST(ParseResults, ACutLastLineAndCommentsDoNotCountTheLastLineOfAUrlWins) {
 TEST(ResultsLog, StartsWithTheHeaderGoesOnAfterACutLineAndWritesOnlyWhenTold) {
   TempDir dir;
   const std::string path = dir / "results";
-  const std::string a = FormatResultLine("http://a/", {LinkClass::kOk, 200, ""}, kTime);
-  const std::string b = FormatResultLine("http://b/", {LinkClass::kGone, 410, ""}, kTime);
+  const std::string a = FormatResultLine("http://a/", {LinkClass::kOk, 200, "", ""}, kTime);
+  const std::string b = FormatResultLine("http://b/", {LinkClass::kGone, 410, "", ""}, kTime);
   {
     ResultsLog log(path, "");
   }
   EXPECT_EQ(ReadFile(path), "") << "a log told nothing makes no file";
   {
     ResultsLog log(path, "");
-    log.Append("http://a/", {LinkClass::kOk, 200, ""}, kTime);
+    log.Append("http://a/", {LinkClass::kOk, 200, "", ""}, kTime);
   }
   EXPECT_EQ(ReadFile(path), std::string(kResultsHeader) + a);
   // A crash cut the last line: the next run starts a line of its own.
   WriteFile(path, std::string(kResultsHeader) + a + "2026-12-15T19:5");
   {
     ResultsLog log(path, ReadFile(path));
-    log.Append("http://b/", {LinkClass::kGone, 410, ""}, kTime);
+    log.Append("http://b/", {LinkClass::kGone, 410, "", ""}, kTime);
   }
   const auto results = ParseResults(ReadFile(path));
   EXPECT_EQ(results.size(), 2u);
@@ -103,12 +103,12 @@ TEST(ResultsLog, ALineCutAnywhereNeverReadsAsAResultOnceClosed) {
   TempDir dir;
   const std::string path = dir / "results";
   const std::string cut =
-      FormatResultLine("http://c/x", {LinkClass::kMoved, 301, "http://c/a\\b\tc"}, kTime);
+      FormatResultLine("http://c/x", {LinkClass::kMoved, 301, "http://c/a\\b\tc", ""}, kTime);
   for (size_t keep = 1; keep < cut.size(); ++keep) {
     WriteFile(path, std::string(kResultsHeader) + cut.substr(0, keep));
     {
       ResultsLog log(path, ReadFile(path));
-      log.Append("http://d/", {LinkClass::kOk, 200, ""}, kTime);
+      log.Append("http://d/", {LinkClass::kOk, 200, "", ""}, kTime);
     }
     const auto results = ParseResults(ReadFile(path));
     EXPECT_EQ(results.size(), 1u) << keep << ": " << cut.substr(0, keep);
@@ -135,7 +135,7 @@ TEST(ResultsLog, AFileThatCannotBeOpenedIsAnOutputError) {
 TEST(LoadResultsFile, TakesOnlyAResultsFileWithinItsLimits) {
   TempDir dir;
   const std::string header(kResultsHeader);
-  const std::string line = FormatResultLine("http://a.test/", {LinkClass::kOk, 200, ""}, kTime);
+  const std::string line = FormatResultLine("http://a.test/", {LinkClass::kOk, 200, "", ""}, kTime);
   const struct {
     const char* name;
     std::string bytes;
@@ -201,11 +201,11 @@ TEST(MayReuse, OnlySettledAnswersWithinTheirAge) {
       {LinkClass::kRefused, 429, 0, false},
   };
   for (const auto& c : kCases) {
-    const StoredResult stored{{c.link_class, c.status, ""}, kTime - c.age};
+    const StoredResult stored{{c.link_class, c.status, "", ""}, kTime - c.age};
     EXPECT_EQ(MayReuse(stored, kTime, 7), c.reuse)
         << LinkClassName(c.link_class) << " " << c.status << " " << c.age;
   }
-  EXPECT_FALSE(MayReuse({{LinkClass::kOk, 200, ""}, kTime}, kTime, 0)) << "--max-age=0";
+  EXPECT_FALSE(MayReuse({{LinkClass::kOk, 200, "", ""}, kTime}, kTime, 0)) << "--max-age=0";
 }
 
 TEST(ResultsLog, FinishLeavesAHeaderOnlyFileWhereThereWasNone) {

@@ -2,6 +2,7 @@
 
 #include "civil_time.h"
 #include "url.h"
+#include "web_url.h"
 
 namespace favorites {
 
@@ -20,14 +21,23 @@ std::string ArchiveUrl(std::string_view url, long long seconds) {
   return out;
 }
 
+DeadLinks::DeadLinks(DeadMode mode, LinkClassSet dead_classes,
+                     const std::unordered_map<std::string, LinkClass>& classes,
+                     const AnsiCodePage& code_page)
+    : mode_(mode), dead_(dead_classes), code_page_(code_page) {
+  classes_.reserve(classes.size());
+  for (const auto& [url, link_class] : classes) classes_[CheckKey(url)] = link_class;
+}
+
 bool DeadLinks::IsDead(std::string_view url) const {
-  const auto it = classes_.find(std::string(url));
+  const auto it = classes_.find(CheckKey(code_page_.ToUtf8(url)));
   return it != classes_.end() && dead_.Has(it->second);
 }
 
 LinkFate DeadLinks::Decide(std::string_view url, long long saved, std::string* archive_url,
                            Tally tally) const {
-  const auto it = classes_.find(std::string(url));
+  const std::string key = CheckKey(code_page_.ToUtf8(url));
+  const auto it = classes_.find(key);
   const bool dead = it != classes_.end() && dead_.Has(it->second);
   LinkFate fate = LinkFate::kAsIs;
   if (dead) {
@@ -35,7 +45,7 @@ LinkFate DeadLinks::Decide(std::string_view url, long long saved, std::string* a
       case DeadMode::kMark: fate = LinkFate::kMarked; break;
       case DeadMode::kDrop: fate = LinkFate::kDropped; break;
       case DeadMode::kArchive:
-        *archive_url = ArchiveUrl(url, saved);
+        *archive_url = ArchiveUrl(key, saved);
         fate = LinkFate::kArchived;
         break;
       case DeadMode::kKeep: break;

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "code_page.h"
 #include "link_class.h"
 
 namespace favorites {
@@ -53,9 +54,13 @@ enum class Tally { kCount, kPreview };
 // thread-safe: one output asks it at a time.
 class DeadLinks {
  public:
+  // `classes` by the URLs a check stored them under; a link's URL is read
+  // in `code_page` where it is not UTF-8, and matched by its CheckKey(), so
+  // that any way of writing it (a fragment, the case of its host, a space)
+  // finds its result.
   DeadLinks(DeadMode mode, LinkClassSet dead_classes,
-            std::unordered_map<std::string, LinkClass> classes)
-      : mode_(mode), dead_(dead_classes), classes_(std::move(classes)) {}
+            const std::unordered_map<std::string, LinkClass>& classes,
+            const AnsiCodePage& code_page = AnsiCodePage::Default());
 
   DeadMode mode() const { return mode_; }
   // True when a URL's class is among the dead classes. A URL the check
@@ -63,7 +68,7 @@ class DeadLinks {
   bool IsDead(std::string_view url) const;
   // What becomes of the link to `url`: kAsIs when it is not dead or the
   // mode is keep, else the mode's fate. For kArchived, `*archive_url` gets
-  // the archive's URL for the time `saved` (the shortcut's Modified= time,
+  // the archive's URL of the link's web URL for the time `saved` (the shortcut's Modified= time,
   // else its file's modification time; 0 when neither is known).
   LinkFate Decide(std::string_view url, long long saved, std::string* archive_url,
                   Tally tally = Tally::kCount) const;
@@ -73,7 +78,8 @@ class DeadLinks {
  private:
   DeadMode mode_;
   LinkClassSet dead_;
-  std::unordered_map<std::string, LinkClass> classes_;
+  std::unordered_map<std::string, LinkClass> classes_;  // by CheckKey()
+  const AnsiCodePage& code_page_;
   mutable DeadLinkTally tally_;
 };
 

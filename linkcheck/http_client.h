@@ -19,11 +19,12 @@ enum class HttpMethod { kHead, kGet };
 enum class HttpFailure {
   kNone,         // an answer came: see the status
   kNoHost,       // the resolver says the name does not exist
-  kUnreachable,  // no connection (refused, no route, proxy unreachable)
+  kUnreachable,  // no connection (refused, no route)
   kTimeout,      // no answer in time (a resolver that does not answer too)
   kTls,          // a certificate or handshake failure
   kDropped,      // the connection broke before the answer was complete
   kMalformed,    // what came was not HTTP, or broke the client's bounds
+  kProxy,        // the proxy could not be reached: no word on the link
 };
 
 struct HttpRequest {
@@ -38,6 +39,15 @@ struct HttpAnswer {
   int status = 0;            // when failure is kNone
   std::string location;      // the Location header as sent, or ""
   std::string retry_after;   // the Retry-After header as sent, or ""
+  // The peer that answered has a public address (see IsPublicAddress):
+  // known when failure is kNone, and may be for a failure after the
+  // connection was made (kTls, kDropped, kMalformed). Where a proxy is
+  // used, the peer is the proxy.
+  bool public_peer = false;
+  // When failure is kProxy: the proxy as "scheme://host:port", without
+  // user name or password, and the library's reason.
+  std::string proxy;
+  std::string proxy_error;
 };
 
 // How every request of one client behaves.
@@ -57,7 +67,9 @@ struct HttpSettings {
 
 // Requests in flight. Redirects are never followed here, cookies never
 // kept, no body is sent; proxies are the system's (on POSIX systems
-// http_proxy, https_proxy and no_proxy). One client serves one thread.
+// http_proxy, https_proxy, all_proxy and no_proxy, as curl reads them),
+// and a request that cannot reach its proxy is kProxy where the client can
+// tell (the libcurl client can). One client serves one thread.
 class HttpClient {
  public:
   virtual ~HttpClient() = default;

@@ -7,6 +7,7 @@
 #include "ascii.h"
 #include "civil_time.h"
 #include "url.h"
+#include "web_url.h"
 
 namespace favorites {
 namespace {
@@ -54,7 +55,7 @@ std::string_view PortOf(const UrlParts& p) {
 // nothing about the link.
 bool OfflineKind(HttpFailure f) {
   return f == HttpFailure::kNoHost || f == HttpFailure::kUnreachable ||
-         f == HttpFailure::kTimeout;
+         f == HttpFailure::kTimeout || f == HttpFailure::kProxy;
 }
 
 // "Sun, 06 Nov 1994 08:49:37 GMT" (IMF-fixdate), in seconds since 1970.
@@ -138,29 +139,37 @@ std::optional<long long> RetryAfterMs(std::string_view value,
 }
 
 void LinkCheck::Add(std::string_view url) {
-  const std::string key(url);
+  std::string problem;
+  const std::optional<WebUrl> web = MakeWebUrl(url, &problem);
+  std::string key = web ? std::string(web->WithoutFragment()) : std::string(url);
   if (index_.count(key) != 0) return;
   index_.emplace(key, entries_.size());
   Entry& e = entries_.emplace_back();
-  e.url = key;
-  if (IsHttpUrl(url)) {
+  e.url = std::move(key);
+  if (web && IsHttpUrl(e.url)) {
+    e.web = true;
     ++web_links_;
+  } else if (!web && IsHttpUrl(url)) {
+    // A web link that no browser could follow is broken as written.
+    e.done = true;
+    e.result.link_class = LinkClass::kError;
+    e.result.reason = "not a valid URL: " + problem;
   } else {
     e.done = true;  // kSkipped
   }
 }
 
 void LinkCheck::Reuse(std::string_view url, const LinkResult& result) {
-  const auto it = index_.find(std::string(url));
+  const auto it = index_.find(CheckKey(url));
   if (it == index_.end()) return;
   Entry& e = entries_[it->second];
-  if (!IsHttpUrl(url)) return;  // a skipped URL stays skipped
+  if (!e.web) return;  // a skipped or invalid URL stays as it is
   e.result = result;
   e.done = true;
 }
 
 const LinkResult* LinkCheck::Find(std::string_view url) const {
-  const auto it = index_.find(std::string(url));
+  const auto it = index_.find(CheckKey(url));
   if (it == index_.end() || !entries_[it->second].done) return nullptr;
   return &entries_[it->second].result;
 }
@@ -270,12 +279,20 @@ void LinkCheck::Start(HttpClient& client, size_t p) {
 void LinkCheck::TakeAnswer(const HttpAnswer& a, long long now) {
   const size_t p = a.id;
   Probe& probe = probes_[p];
+  if (a.public_peer) public_seen_ = true;
   if (a.failure != HttpFailure::kNone) {
     if (!OfflineKind(a.failure)) network_seen_ = true;
     switch (a.failure) {
       case HttpFailure::kNoHost: return Finish(p, LinkClass::kNoHost, 0);
       case HttpFailure::kUnreachable: return Finish(p, LinkClass::kUnreachable, 0);
       case HttpFailure::kTls: return Finish(p, LinkClass::kTls, 0);
+      case HttpFailure::kProxy:
+        if (!proxy_unreachable_) {
+          proxy_unreachable_ = true;
+          proxy_ = a.proxy;
+          proxy_error_ = a.proxy_error;
+        }
+        return Finish(p, LinkClass::kUnreachable, 0, false);
       case HttpFailure::kMalformed:
       case HttpFailure::kDropped:
         // A server may break on HEAD alone. Asking again with GET is the
@@ -334,7 +351,18 @@ void LinkCheck::TakeAnswer(const HttpAnswer& a, long long now) {
 void LinkCheck::Redirect(size_t p, int status, const std::string& location) {
   Probe& probe = probes_[p];
   if (location.empty()) return Finish(p, LinkClass::kError, status);
-  const std::string target = ResolveUrl(probe.current, location);
+  // The Location as a browser follows it: resolved, then made a URL by the
+  // same rules as a link (a raw space is "%20"); its fragment is not fetched.
+  const std::string resolved = ResolveUrl(probe.current, location);
+  std::string problem;
+  const std::optional<WebUrl> web = MakeWebUrl(resolved, &problem);
+  if (!web) {
+    probe.current = resolved;
+    ++probe.hops;
+    entries_[probe.entry].result.reason = "a redirect to an invalid URL: " + problem;
+    return Finish(p, LinkClass::kError, status);
+  }
+  const std::string target(web->WithoutFragment());
   // Never anything but http: and https:, and never the same URL twice.
   if (!IsHttpUrl(target) || probe.hops >= settings_.max_redirects ||
       target == entries_[probe.entry].url ||
@@ -359,7 +387,7 @@ void LinkCheck::Retry(size_t p, long long at) {
   delayed_.push({at, p});
 }
 
-void LinkCheck::Finish(size_t p, LinkClass link_class, int status) {
+void LinkCheck::Finish(size_t p, LinkClass link_class, int status, bool tell) {
   Probe& probe = probes_[p];
   Entry& e = entries_[probe.entry];
   e.done = true;
@@ -370,13 +398,17 @@ void LinkCheck::Finish(size_t p, LinkClass link_class, int status) {
   probe.seen = {};
   probe.current = {};
   probe.host = {};
-  if (!network_seen_) {
+  if (tell && link_class == LinkClass::kNoHost && !public_seen_) {
+    held_no_host_.push_back(probe.entry);
+  } else if (tell) {
     held_.push_back(probe.entry);
-    return;
   }
+  if (!network_seen_) return;
   for (const size_t h : held_) Report(h);
   held_ = {};
-  Report(probe.entry);
+  if (!public_seen_) return;
+  for (const size_t h : held_no_host_) Report(h);
+  held_no_host_ = {};
 }
 
 void LinkCheck::Report(size_t entry) {

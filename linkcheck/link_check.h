@@ -2,8 +2,9 @@
 // wherever HEAD fails, so that no dead verdict rests on HEAD alone;
 // redirects; retries; Retry-After), how many requests
 // run at once and on one host, which class each result falls in, and when a
-// failed run means "no network" rather than "dead links". It asks an
-// HttpClient for answers and never sees a socket.
+// failed run means "no network", "no internet" or "the proxy cannot be
+// reached" rather than "dead links". It asks an HttpClient for answers and
+// never sees a socket.
 #ifndef PINDREL_LINKCHECK_LINK_CHECK_H_
 #define PINDREL_LINKCHECK_LINK_CHECK_H_
 
@@ -33,7 +34,12 @@ struct CheckSettings {
 // Told about each fetched URL's result as it comes. Results are held back
 // while the run has seen no sign of a network (no HTTP answer, only failures
 // that an offline machine gives), and come out as soon as it sees one; a run
-// that ends without one tells nothing (see LinkCheck::Offline).
+// that ends without one tells nothing (see LinkCheck::Offline). A no-host
+// result (the resolver says the name does not exist) is held until a peer
+// at a public address has answered: a resolver cut off from the internet
+// says that of every name; a run that ends without such an answer tells
+// none of them (see LinkCheck::NoInternet). A request that could not reach
+// its proxy has no result to tell (see LinkCheck::ProxyUnreachable).
 class CheckObserver {
  public:
   virtual ~CheckObserver() = default;
@@ -50,11 +56,13 @@ class LinkCheck {
  public:
   explicit LinkCheck(const CheckSettings& settings) : settings_(settings) {}
 
-  // Adds `url` to the check; a URL added before is not added again. A URL
-  // that is not http: or https: is kSkipped at once, without a request.
+  // Adds `url` (UTF-8) to the check as the URL a browser makes of it (see
+  // MakeWebUrl); a URL of the same key (CheckKey: no fragment) is not added
+  // again. A URL that is not http: or https: is kSkipped at once, and one
+  // that no browser would take kError with the reason, without a request.
   void Add(std::string_view url);
   // Gives `url` a result known already (from an earlier run): it is not
-  // fetched. Does nothing for a URL not added.
+  // fetched. Does nothing for a URL not added, or not to be fetched.
   void Reuse(std::string_view url, const LinkResult& result);
 
   // Fetches every added URL that has no result yet, telling `observer` (may
@@ -72,10 +80,22 @@ class LinkCheck {
   // True when URLs were fetched, none got an HTTP answer, and every one
   // failed as an offline machine fails (no-host, unreachable, timeout).
   bool Offline() const { return fetched_ > 0 && !network_seen_; }
+  // True when the resolver said of names that they do not exist while
+  // HTTP answers came from local peers only (loopback, private, link-local
+  // addresses): what a machine cut off from the internet sees, so none of
+  // those names was told as no-host. False when Offline().
+  bool NoInternet() const { return network_seen_ && !public_seen_ && !held_no_host_.empty(); }
+  // True when a request could not reach its proxy; such a request has no
+  // result to tell. proxy() names the first such proxy, proxy_error() the
+  // reason.
+  bool ProxyUnreachable() const { return proxy_unreachable_; }
+  const std::string& proxy() const { return proxy_; }
+  const std::string& proxy_error() const { return proxy_error_; }
 
  private:
   struct Entry {
-    std::string url;
+    std::string url;   // the key: the web URL without its fragment
+    bool web = false;  // an http: or https: URL to fetch
     bool done = false;
     LinkResult result;
   };
@@ -103,7 +123,9 @@ class LinkCheck {
 
   void Start(HttpClient& client, size_t probe);
   void TakeAnswer(const HttpAnswer& answer, long long now);
-  void Finish(size_t probe, LinkClass link_class, int status);
+  // Gives the probe's entry its result and tells it, or holds it until
+  // it may be told; `tell` false: never told (no word on the link).
+  void Finish(size_t probe, LinkClass link_class, int status, bool tell = true);
   void Redirect(size_t probe, int status, const std::string& location);
   void Retry(size_t probe, long long at);
   void Report(size_t entry);
@@ -125,6 +147,7 @@ class LinkCheck {
   int per_host_ = 1;
   std::priority_queue<Delayed, std::vector<Delayed>, std::greater<>> delayed_;
   std::vector<size_t> held_;  // entries not yet told, while no network is seen
+  std::vector<size_t> held_no_host_;  // no-host entries, while no public peer answered
   CheckObserver* observer_ = nullptr;
   int in_flight_ = 0;
   size_t unfinished_ = 0;
@@ -132,6 +155,9 @@ class LinkCheck {
   size_t web_links_ = 0;
   unsigned long answers_ = 0;
   bool network_seen_ = false;
+  bool public_seen_ = false;  // an HTTP answer came from a public address
+  bool proxy_unreachable_ = false;
+  std::string proxy_, proxy_error_;
 };
 
 // The class of a 2xx answer at `final_url` for `url`, after `hops`

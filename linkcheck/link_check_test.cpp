@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -110,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
             LinkClass::kHome, 200, "http://a.test/", 2, 0},
         Row{"HomeWinsOverMovedOnAnotherHost", "http://a.test/?q=1",
             {{"http://a.test/?q=1", {S(301, "https://b.test")}}},
-            LinkClass::kHome, 200, "https://b.test", 2, 0},
+            LinkClass::kHome, 200, "https://b.test/", 2, 0},
         Row{"IndexFileToItsFolderKeepsThePage", "http://a.test/Index.html",
             {{"http://a.test/Index.html", {S(301, "/")}}},
             LinkClass::kOk, 200, "http://a.test/", 2, 0},
@@ -179,7 +180,17 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"FileUrl", "file:///C:/x.htm", {}, LinkClass::kSkipped, 0, "", 0, 0},
         Row{"NotAvailable", "N/A", {}, LinkClass::kSkipped, 0, "", 0, 0},
         Row{"Empty", "", {}, LinkClass::kSkipped, 0, "", 0, 0},
-        Row{"HttpWithoutHost", "http:///x", {}, LinkClass::kSkipped, 0, "", 0, 0}),
+        Row{"HttpWithoutHost", "http://?x", {}, LinkClass::kSkipped, 0, "", 0, 0},
+        // Links and Locations are fetched as a browser makes them into URLs.
+        Row{"TheBrowsersUrlIsFetched", "HTTP://A.test/caf\xC3\xA9 au lait.html#menu",
+            {{"http://a.test/caf%C3%A9%20au%20lait.html", {S(200)}}}, LinkClass::kOk, 200, "",
+            1, 0},
+        Row{"ARawSpaceInALocation", kA,
+            {{kA, {S(301, "/new page.html#top")}}, {"http://a.test/new%20page.html", {S(200)}}},
+            LinkClass::kMoved, 200, "http://a.test/new%20page.html", 2, 0},
+        Row{"ALocationNoBrowserFollows", kA, {{kA, {S(302, "http://a b.test/")}}},
+            LinkClass::kError, 302, "http://a b.test/", 1, 0},
+        Row{"ALinkNoBrowserFollows", "http://a.test/x\ty", {}, LinkClass::kError, 0, "", 0, 0}),
     [](const testing::TestParamInfo<Row>& row) { return row.param.name; });
 
 TEST(LinkCheck, FetchesEachUrlOnceAndSkipsWhatItKnows) {
@@ -189,7 +200,7 @@ TEST(LinkCheck, FetchesEachUrlOnceAndSkipsWhatItKnows) {
                           "http://a.test/known", "http://a.test/2"}) {
     check.Add(url);
   }
-  check.Reuse("http://a.test/known", LinkResult{LinkClass::kGone, 404, ""});
+  check.Reuse("http://a.test/known", LinkResult{LinkClass::kGone, 404, "", ""});
   EXPECT_EQ(check.distinct(), 3u);
   EXPECT_EQ(check.unchecked(), 2u);
   Told told;
@@ -198,6 +209,32 @@ TEST(LinkCheck, FetchesEachUrlOnceAndSkipsWhatItKnows) {
                                                   "HEAD http://a.test/2"}));
   EXPECT_EQ(told.urls.size(), 2u);
   EXPECT_EQ(check.Find("http://a.test/known")->link_class, LinkClass::kGone);
+}
+
+// Spellings of one URL are fetched once and share their result; the key is
+// the URL without its fragment, also for results known from before.
+TEST(LinkCheck, FetchesEachWayOfWritingAUrlOnce) {
+  FakeHttpClient client;
+  client.table = {{"http://recipes.test/page.html", {S(404)}}};
+  LinkCheck check({});
+  const char* const kSpellings[] = {"http://recipes.test/page.html",
+                                    "HTTP://RECIPES.test/page.html#part",
+                                    "http://recipes.test:80/./page.html"};
+  for (const char* url : kSpellings) check.Add(url);
+  check.Add("http://\xC3\xA9.test/a");
+  check.Reuse("http://XN--9CA.test/a#b", LinkResult{LinkClass::kOk, 200, "", ""});
+  Told told;
+  check.Run(client, &told);
+  EXPECT_EQ(client.log, (std::vector<std::string>{"HEAD http://recipes.test/page.html",
+                                                  "GET http://recipes.test/page.html"}));
+  EXPECT_EQ(told.urls, std::vector<std::string>{"http://recipes.test/page.html"});
+  for (const char* url : kSpellings) EXPECT_EQ(check.Find(url)->link_class, LinkClass::kGone);
+  EXPECT_EQ(check.Find("http://xn--9ca.test/a")->link_class, LinkClass::kOk);
+  const LinkResult* invalid = nullptr;
+  check.Add("http://a.test/\x01x");
+  invalid = check.Find("http://a.test/\x01x");
+  ASSERT_NE(invalid, nullptr);
+  EXPECT_EQ(invalid->reason, "not a valid URL: it holds a control character");
 }
 
 // Many URLs over few hosts: the limits hold, and are reached, so that the
@@ -257,6 +294,96 @@ TEST(LinkCheck, OfflineWhenNoLinkGotAnHttpAnswer) {
     EXPECT_EQ(check.Offline(), c.offline) << c.what;
     // Nothing is told of an offline run; everything of the others.
     EXPECT_EQ(told.urls.size(), c.offline ? 0u : 3u) << c.what;
+  }
+}
+
+// "No such name" is the resolver's word only while the internet is in
+// reach: a no-host result waits for an answer from a public peer, and is
+// never told when only local peers answered. Other results are told
+// whatever peers answered.
+TEST(LinkCheck, NoHostCountsOnlyOnceAPublicPeerAnswered) {
+  const Reply kNoHost = F(HttpFailure::kNoHost);
+  const Reply kLocal200 = FakeHttpClient::Local(S(200));
+  const struct {
+    const char* what;
+    std::vector<Reply> replies;  // for the links h0, h1, h2
+    bool no_internet;
+    std::vector<std::string> told;  // hosts, sorted
+  } kCases[] = {
+      {"only a local host answered", {kLocal200, kNoHost, kNoHost}, true, {"h0"}},
+      {"a public host answered after the no-hosts", {kNoHost, kNoHost, S(200)}, false,
+       {"h0", "h1", "h2"}},
+      {"local, then no-host, then public", {FakeHttpClient::Local(S(404)), kNoHost, S(200)},
+       false, {"h0", "h1", "h2"}},
+      {"a public peer's certificate failure", {kNoHost, F(HttpFailure::kTls), kNoHost}, false,
+       {"h0", "h1", "h2"}},
+      {"a local certificate failure", {kNoHost, FakeHttpClient::Local(F(HttpFailure::kTls))},
+       true, {"h1", "h2"}},
+      {"every name resolved, local answers only",
+       {kLocal200, FakeHttpClient::Local(S(404)), F(HttpFailure::kUnreachable)}, false,
+       {"h0", "h1", "h2"}},
+      {"nothing answered: offline, not no internet", {kNoHost}, false, {}},
+  };
+  for (const auto& c : kCases) {
+    FakeHttpClient client;
+    LinkCheck check({});
+    for (int i = 0; i < 3; ++i) {
+      const std::string url = "http://h" + std::to_string(i) + ".test/";
+      check.Add(url);
+      client.table[url] = {c.replies[std::min<size_t>(static_cast<size_t>(i),
+                                                       c.replies.size() - 1)]};
+    }
+    Told told;
+    check.Run(client, &told);
+    EXPECT_EQ(check.NoInternet(), c.no_internet) << c.what;
+    std::vector<std::string> hosts;
+    for (const std::string& url : told.urls) hosts.push_back(url.substr(7, 2));
+    std::sort(hosts.begin(), hosts.end());
+    EXPECT_EQ(hosts, c.told) << c.what;
+    for (const std::string& url : told.urls) {
+      if (told.classes[url] == LinkClass::kNoHost) {
+        EXPECT_FALSE(c.no_internet) << c.what;
+      }
+    }
+  }
+}
+
+// A no-host result held while only local peers had answered is told once a
+// public peer answers, even one reached by a redirect from a local host.
+TEST(LinkCheck, HeldNoHostIsToldWhenAPublicPeerAnswersLater) {
+  FakeHttpClient client;
+  LinkCheck check({});
+  check.Add("http://gone.test/");
+  check.Add("http://local.test/");
+  client.table["http://gone.test/"] = {F(HttpFailure::kNoHost)};
+  client.table["http://local.test/"] = {
+      FakeHttpClient::Local(S(301, "http://public.test/"))};
+  client.table["http://public.test/"] = {S(200)};
+  Told told;
+  check.Run(client, &told);
+  EXPECT_FALSE(check.NoInternet());
+  EXPECT_EQ(told.urls, (std::vector<std::string>{"http://local.test/", "http://gone.test/"}));
+  EXPECT_EQ(told.classes["http://gone.test/"], LinkClass::kNoHost);
+}
+
+// A request that could not reach its proxy has no result to tell; the
+// check names the proxy. With nothing else answering, nothing is told.
+TEST(LinkCheck, AProxyThatCannotBeReachedIsNoVerdict) {
+  for (const bool other_answers : {false, true}) {
+    FakeHttpClient client;
+    LinkCheck check({});
+    check.Add("http://a.test/");
+    check.Add("http://b.test/");
+    client.table["http://a.test/"] = {F(HttpFailure::kProxy)};
+    client.table["http://b.test/"] = {other_answers ? FakeHttpClient::Local(S(200))
+                                                    : F(HttpFailure::kProxy)};
+    Told told;
+    check.Run(client, &told);
+    EXPECT_TRUE(check.ProxyUnreachable());
+    EXPECT_EQ(check.proxy(), "http://proxy.test:3128");
+    EXPECT_EQ(check.proxy_error(), "Connection refused");
+    EXPECT_EQ(told.urls, other_answers ? std::vector<std::string>{"http://b.test/"}
+                                       : std::vector<std::string>{});
   }
 }
 

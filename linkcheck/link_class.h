@@ -52,6 +52,7 @@ struct LinkResult {
   LinkClass link_class = LinkClass::kSkipped;
   int status = 0;         // the last request's HTTP status, 0: none
   std::string final_url;  // where redirects led; "" when none was followed
+  std::string reason;     // why it failed, in words, or ""
 };
 
 }  // namespace favorites

@@ -3,12 +3,17 @@
 // Names are resolved off that thread: by libcurl's own threaded resolver
 // for the transfers, and by lookup threads of the client's own where
 // libcurl cannot resolve a name and the resolver's word on it is needed.
+// The proxy of each request is chosen here from the environment, by
+// libcurl's own rules, so that a proxy that cannot be reached is known as
+// such and named.
 
 #include <curl/curl.h>
 #include <netdb.h>
 #include <sys/socket.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -24,6 +29,7 @@
 
 #include "ascii.h"
 #include "http_client.h"
+#include "ip_address.h"
 #include "url.h"
 
 namespace favorites {
@@ -37,6 +43,7 @@ struct Transfer {
   const HttpSettings* settings = nullptr;
   size_t id = 0;
   std::string url;
+  std::string proxy;  // as the environment gives it; "" for none
   std::string location, retry_after;
   size_t header_bytes = 0, body_bytes = 0;
   bool header_overflow = false;  // more headers than the bound
@@ -132,6 +139,115 @@ HttpFailure FailureOf(CURLcode code) {
   }
 }
 
+// The value of the environment variable `name`, or nullopt where it is not
+// set (set but empty is "").
+std::optional<std::string> Env(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
+// The IPv4 address `text` as a number, or nullopt.
+std::optional<unsigned long> Ipv4Number(std::string_view text) {
+  unsigned long n = 0;
+  int parts = 0;
+  while (parts < 4) {
+    size_t digits = 0;
+    unsigned long part = 0;
+    while (digits < text.size() && digits < 3 && text[digits] >= '0' && text[digits] <= '9') {
+      part = part * 10 + static_cast<unsigned long>(text[digits] - '0');
+      ++digits;
+    }
+    if (digits == 0 || part > 255) return std::nullopt;
+    n = n << 8 | part;
+    text.remove_prefix(digits);
+    if (++parts < 4) {
+      if (text.empty() || text.front() != '.') return std::nullopt;
+      text.remove_prefix(1);
+    }
+  }
+  if (!text.empty()) return std::nullopt;
+  return n;
+}
+
+// Whether the no_proxy list `list` sends `host` past the proxy, as libcurl
+// reads it: "*" for every host; else comma- or blank-separated names, each
+// matching itself and the names under it (a leading "." aside), and IP
+// addresses, an IPv4 one with a "/BITS" prefix length allowed.
+bool BypassesProxy(std::string_view host, std::string_view list) {
+  if (host.size() > 2 && host.front() == '[') host = host.substr(1, host.size() - 2);
+  const std::optional<unsigned long> host_ip = Ipv4Number(host);
+  while (!list.empty()) {
+    const size_t end = list.find_first_of(", \t");
+    std::string_view entry = list.substr(0, end);
+    list = end == std::string_view::npos ? std::string_view() : list.substr(end + 1);
+    if (entry.empty()) continue;
+    if (entry == "*") return true;
+    if (entry.size() > 2 && entry.front() == '[' && entry.back() == ']') {
+      entry = entry.substr(1, entry.size() - 2);
+    }
+    if (const size_t slash = entry.find('/'); slash != std::string_view::npos) {
+      const std::optional<unsigned long> net = Ipv4Number(entry.substr(0, slash));
+      const std::string_view bits_text = entry.substr(slash + 1);
+      int bits = 0;
+      for (const char c : bits_text) bits = c >= '0' && c <= '9' ? bits * 10 + (c - '0') : 99;
+      if (net && host_ip && !bits_text.empty() && bits <= 32) {
+        const unsigned long mask = bits == 0 ? 0 : 0xffffffffUL << (32 - bits) & 0xffffffffUL;
+        if ((*net & mask) == (*host_ip & mask)) return true;
+      }
+      continue;
+    }
+    if (entry.front() == '.') entry.remove_prefix(1);
+    if (EqualsIgnoringAsciiCase(host, entry)) return true;
+    if (!host_ip && host.size() > entry.size() && host[host.size() - entry.size() - 1] == '.' &&
+        EqualsIgnoringAsciiCase(host.substr(host.size() - entry.size()), entry)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The proxies of the environment, read once, as libcurl reads them: for
+// each scheme SCHEME_proxy (for https also HTTPS_PROXY; HTTP_PROXY never,
+// since a web server's CGI sets it from a request header), else all_proxy
+// or ALL_PROXY; no_proxy (or NO_PROXY) names the hosts that go past them.
+// A variable set but empty means no proxy.
+struct ProxyEnvironment {
+  std::string http, https;
+  std::optional<std::string> no_proxy;
+
+  static ProxyEnvironment Read() {
+    ProxyEnvironment env;
+    std::optional<std::string> all = Env("all_proxy");
+    if (!all) all = Env("ALL_PROXY");
+    env.http = Env("http_proxy").value_or(all.value_or(""));
+    std::optional<std::string> https = Env("https_proxy");
+    if (!https) https = Env("HTTPS_PROXY");
+    env.https = https.value_or(all.value_or(""));
+    env.no_proxy = Env("no_proxy");
+    if (!env.no_proxy) env.no_proxy = Env("NO_PROXY");
+    return env;
+  }
+
+  // The proxy for `url`, or "" for none.
+  std::string For(const std::string& url) const {
+    const std::optional<UrlParts> parts = ParseUrl(url);
+    if (!parts) return "";
+    if (no_proxy && BypassesProxy(parts->host, *no_proxy)) return "";
+    return parts->scheme == "https" ? https : http;
+  }
+};
+
+// `proxy` as the environment gives it ("host:port" or a URL), shown as
+// "scheme://host:port", without user name or password.
+std::string ShownProxy(const std::string& proxy) {
+  const std::string url =
+      proxy.find("://") == std::string::npos ? "http://" + proxy : proxy;
+  const std::optional<UrlParts> parts = ParseUrl(url);
+  if (!parts || parts->host.empty()) return "(a proxy that is no URL)";
+  return parts->scheme + "://" + parts->host + (parts->port.empty() ? "" : ":" + parts->port);
+}
+
 // getaddrinfo's code for `host` (a URL's host; an IPv6 address in its
 // brackets). Blocks for as long as the resolver takes: lookup threads only.
 int LookUp(std::string host) {
@@ -172,7 +288,9 @@ class CurlClient : public HttpClient {
  public:
   // Throws std::runtime_error when libcurl cannot be set up.
   explicit CurlClient(const HttpSettings& settings)
-      : settings_(settings), mailbox_(std::make_shared<LookupMailbox>()) {
+      : settings_(settings),
+        proxies_(ProxyEnvironment::Read()),
+        mailbox_(std::make_shared<LookupMailbox>()) {
     if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
       throw std::runtime_error("cannot set up libcurl");
     }
@@ -217,6 +335,11 @@ class CurlClient : public HttpClient {
     }
     CURL* e = t->easy;
     curl_easy_setopt(e, CURLOPT_URL, request.url.c_str());
+    // The proxy chosen here, and no list that overrides the choice: "" is
+    // no proxy at all.
+    t->proxy = proxies_.For(request.url);
+    curl_easy_setopt(e, CURLOPT_PROXY, t->proxy.c_str());
+    curl_easy_setopt(e, CURLOPT_NOPROXY, "");
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
 #if CURL_AT_LEAST_VERSION(7, 87, 0)
@@ -294,10 +417,27 @@ class CurlClient : public HttpClient {
       a.failure = HttpFailure::kMalformed;
       return a;
     }
+    char* ip = nullptr;
+    curl_easy_getinfo(t.easy, CURLINFO_PRIMARY_IP, &ip);
+    const bool public_peer = ip != nullptr && IsPublicAddress(std::string_view(ip));
     if (code != CURLE_OK && !(code == CURLE_WRITE_ERROR && t.body_cut)) {
       a.failure = FailureOf(code);
+      if (!t.proxy.empty() && ProxyNotReached(t, code, ip)) {
+        a.failure = HttpFailure::kProxy;
+        a.proxy = ShownProxy(t.proxy);
+        long os_error = 0;
+        curl_easy_getinfo(t.easy, CURLINFO_OS_ERRNO, &os_error);
+        a.proxy_error = os_error != 0 ? std::strerror(static_cast<int>(os_error))
+                        : code == CURLE_COULDNT_RESOLVE_HOST
+                            ? curl_easy_strerror(CURLE_COULDNT_RESOLVE_PROXY)
+                            : curl_easy_strerror(code);
+      } else if (a.failure == HttpFailure::kTls || a.failure == HttpFailure::kDropped ||
+                 a.failure == HttpFailure::kMalformed) {
+        a.public_peer = public_peer;  // connected: the peer is known
+      }
       return a;
     }
+    a.public_peer = public_peer;
     long status = 0;
     curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
     if (status < 100 || status > 999) {
@@ -308,6 +448,23 @@ class CurlClient : public HttpClient {
     a.location = std::move(t.location);
     a.retry_after = std::move(t.retry_after);
     return a;
+  }
+
+  // Whether the transfer `t`, which went through a proxy and failed with
+  // `code`, never reached the proxy: its name did not resolve, or no
+  // connection to it was made (a proxy that refused a tunnel answered).
+  // `ip` is the peer's address, if a connection was made. (libcurl says
+  // of a SOCKS proxy's name that the host's did not resolve.)
+  static bool ProxyNotReached(Transfer& t, CURLcode code, const char* ip) {
+    if (code == CURLE_COULDNT_RESOLVE_PROXY) return true;
+    if (code == CURLE_COULDNT_RESOLVE_HOST) return ip == nullptr || *ip == '\0';
+    long tunnel_status = 0;
+    curl_easy_getinfo(t.easy, CURLINFO_HTTP_CONNECTCODE, &tunnel_status);
+    if (tunnel_status != 0) return false;
+    if (code == CURLE_COULDNT_CONNECT) return true;
+    curl_off_t connected_us = 0;
+    curl_easy_getinfo(t.easy, CURLINFO_CONNECT_TIME_T, &connected_us);
+    return code == CURLE_OPERATION_TIMEDOUT && connected_us == 0;
   }
 
   // libcurl says alike that a name does not exist and that the resolver
@@ -419,6 +576,7 @@ class CurlClient : public HttpClient {
   static constexpr int kMostLookups = 4;
 
   HttpSettings settings_;
+  const ProxyEnvironment proxies_;
   CURLM* multi_ = nullptr;
   std::vector<std::unique_ptr<Transfer>> running_;
   std::vector<CURL*> spare_;  // easy handles kept for the next requests

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "http_client.h"
+#include "ip_address.h"
 #include "win32_text.h"
 
 #ifndef WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY
@@ -227,6 +228,27 @@ HttpFailure ReadStatus(HINTERNET request, HttpAnswer* answer) {
   return HttpFailure::kNone;
 }
 
+// Whether the peer of `request`, whose answer came, has a public address
+// (see IsPublicAddress): the remote address of its connection, which is
+// the proxy's where one is used. False where WinHTTP cannot tell. Worker
+// thread.
+bool PublicPeer(HINTERNET request) {
+  WINHTTP_CONNECTION_INFO info = {};
+  info.cbSize = sizeof info;
+  DWORD size = sizeof info;
+  if (!WinHttpQueryOption(request, WINHTTP_OPTION_CONNECTION_INFO, &info, &size)) return false;
+  const SOCKADDR_STORAGE& remote = info.RemoteAddress;
+  if (remote.ss_family == AF_INET) {
+    const auto* in = reinterpret_cast<const sockaddr_in*>(&remote);
+    return IsPublicAddress(reinterpret_cast<const unsigned char*>(&in->sin_addr), 4);
+  }
+  if (remote.ss_family == AF_INET6) {
+    const auto* in6 = reinterpret_cast<const sockaddr_in6*>(&remote);
+    return IsPublicAddress(reinterpret_cast<const unsigned char*>(&in6->sin6_addr), 16);
+  }
+  return false;
+}
+
 // Reads and drops the body up to `max_body` bytes, or until the request is
 // given up; the rest goes with the connection. A body cut short leaves the
 // answer as it stands: its status came whole. Worker thread.
@@ -256,6 +278,7 @@ HttpAnswer Fetch(HINTERNET session, const HttpSettings& settings, const HttpRequ
   answer.failure = SendRequest(handles, ticket);
   if (answer.failure != HttpFailure::kNone) return answer;
   answer.failure = ReadStatus(handles.request.get(), &answer);
+  if (answer.failure == HttpFailure::kNone) answer.public_peer = PublicPeer(handles.request.get());
   if (answer.failure == HttpFailure::kNone && request.method == HttpMethod::kGet) {
     DrainBody(handles.request.get(), settings.max_body, ticket);
   }

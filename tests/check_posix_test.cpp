@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -22,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "check_results.h"
 #include "cli_testing.h"
 #include "http_client.h"
 #include "http_server.h"
@@ -310,6 +312,225 @@ TEST(HttpClient, AResolverThatStallsForOneHostHoldsUpNoOther) {
   EXPECT_EQ(got["silent.test"][0], static_cast<int>(F::kTimeout));
   EXPECT_EQ(got["flaky.test"][0], static_cast<int>(F::kTimeout));
   EXPECT_EQ(got["gone.test"][0], static_cast<int>(F::kNoHost));
+}
+
+// Gives loopback the further address `address` (as "lo:N", N from 1), so
+// that servers of the test's own network may listen there. False when it
+// cannot.
+bool AddLoopbackAddress(int n, const char* address) {
+  const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+  if (fd < 0) return false;
+  ifreq alias{};
+  std::snprintf(alias.ifr_name, sizeof alias.ifr_name, "lo:%d", n);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  inet_pton(AF_INET, address, &at.sin_addr);
+  std::memcpy(&alias.ifr_addr, &at, sizeof at);
+  bool done = ioctl(fd, SIOCSIFADDR, &alias) == 0;
+  if (done) {
+    sockaddr_in mask{};
+    mask.sin_family = AF_INET;
+    mask.sin_addr.s_addr = htonl(0xffffffffU);
+    std::memcpy(&alias.ifr_netmask, &mask, sizeof mask);
+    done = ioctl(fd, SIOCSIFNETMASK, &alias) == 0 && ioctl(fd, SIOCGIFFLAGS, &alias) == 0 &&
+           (alias.ifr_flags |= IFF_UP, ioctl(fd, SIOCSIFFLAGS, &alias) == 0);
+  }
+  close(fd);
+  return done;
+}
+
+// A web server on `address`, on a thread of its own until the process
+// ends: "/status/N" answers N, every other path 200, each on a connection
+// of its own. Returns its port, 0 when it cannot listen.
+int ServeOn(const char* address) {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  inet_pton(AF_INET, address, &at.sin_addr);
+  socklen_t size = sizeof at;
+  if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 ||
+      listen(fd, 16) != 0 || getsockname(fd, reinterpret_cast<sockaddr*>(&at), &size) != 0) {
+    return 0;
+  }
+  std::thread([fd] {
+    for (;;) {
+      const int c = accept(fd, nullptr, nullptr);
+      if (c < 0) continue;
+      std::string request;
+      char block[1024];
+      while (request.find("\r\n\r\n") == std::string::npos && request.size() < 8192) {
+        const ssize_t n = read(c, block, sizeof block);
+        if (n <= 0) break;
+        request.append(block, static_cast<size_t>(n));
+      }
+      const size_t path = request.find(" /status/");
+      const std::string status = path == std::string::npos ? "200" : request.substr(path + 9, 3);
+      const std::string answer =
+          "HTTP/1.1 " + status + " X\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+      if (write(c, answer.data(), answer.size()) < 0) {}
+      close(c);
+    }
+  }).detach();
+  return ntohs(at.sin_port);
+}
+
+// pindrel-cli check in a network of the test's own: its resolver says "no
+// such name" of every name but here.test (127.0.0.1); servers listen on
+// 127.0.0.1 and 10.0.0.1 (local) and 192.0.2.1 (which stands for a public
+// host). In each URL, "PORT" stands for the port of the server of its
+// address (127.0.0.1's for a name), and "CLOSED" for a port where nothing
+// listens. (Root only, for the network namespace.)
+class CheckOffline : public ::testing::Test {
+ protected:
+  struct Run {
+    int exit_code = -1;
+    std::string out, err;
+    std::string results;  // the results file, "" when none
+    std::string exported;  // export --dead=drop --results of the same tree
+  };
+
+  void SetUp() override {
+    if (geteuid() != 0) GTEST_SKIP() << "a network namespace needs root";
+  }
+
+  // Checks shortcuts to `urls` with the environment `env` added.
+  Run Check(const std::vector<std::string>& urls, std::vector<std::string> env = {}) {
+    const std::string report = dir_ / "report";
+    const std::string results = dir_ / "results";
+    std::filesystem::remove_all(dir_ / "fav");
+    std::filesystem::remove(results);
+    std::filesystem::remove(report + ".out");
+    std::filesystem::remove(report + ".err");
+    std::filesystem::remove(report + ".export");
+    const int status = pindrel_testing::RunChild(
+        [&] {
+          if (!EnterNetworkWithOwnResolver(dir_)) return 3;
+          if (!StartFakeResolver()) return 4;
+          if (!AddLoopbackAddress(1, "192.0.2.1") || !AddLoopbackAddress(2, "10.0.0.1")) {
+            return 5;
+          }
+          const int port = ServeOn("127.0.0.1");
+          const int local10 = ServeOn("10.0.0.1");
+          const int public_port = ServeOn("192.0.2.1");
+          if (port == 0 || local10 == 0 || public_port == 0) return 6;
+          for (size_t i = 0; i < urls.size(); ++i) {
+            std::string url = urls[i];
+            for (const auto& [name, value] :
+                 std::vector<std::pair<std::string, std::string>>{
+                     {"10.0.0.1:PORT", "10.0.0.1:" + std::to_string(local10)},
+                     {"192.0.2.1:PORT", "192.0.2.1:" + std::to_string(public_port)},
+                     {"PORT", std::to_string(port)},
+                     {"CLOSED", "9"}}) {
+              for (size_t at; (at = url.find(name)) != std::string::npos;) {
+                url.replace(at, name.size(), value);
+              }
+            }
+            WriteFile(dir_ / ("fav/" + std::to_string(i) + ".url"),
+                      "[InternetShortcut]\r\nURL=" + url + "\r\n");
+          }
+          pindrel_testing::ProcessOptions options;
+          options.env = {"no_proxy=", "NO_PROXY=", "http_proxy=", "https_proxy=",
+                         "HTTP_PROXY=", "HTTPS_PROXY=", "ALL_PROXY=", "all_proxy="};
+          options.env.insert(options.env.end(), env.begin(), env.end());
+          const pindrel_testing::ProcessResult r = pindrel_testing::RunProcess(
+              {PINDREL_CLI, "check", "--timeout=5", "--results", results, dir_ / "fav"},
+              options);
+          WriteFile(report + ".out", r.out);
+          WriteFile(report + ".err", r.err);
+          const pindrel_testing::ProcessResult exported = pindrel_testing::RunProcess(
+              {PINDREL_CLI, "export", "--dead=drop", "--results", results, dir_ / "fav", "-"});
+          WriteFile(report + ".export", exported.out);
+          return r.exit_code;
+        },
+        {});
+    Run run;
+    run.exit_code = status;
+    EXPECT_LT(status, 3) << "3: no network of its own, 4: no resolver, 5: no address, "
+                            "6: no server";
+    run.out = ReadFile(report + ".out");
+    run.err = ReadFile(report + ".err");
+    if (std::filesystem::exists(results)) run.results = ReadFile(results);
+    run.exported = ReadFile(report + ".export");
+    return run;
+  }
+
+  TempDir dir_;
+};
+
+// Names the resolver says do not exist, and only a local host answers: a
+// machine cut off from the internet. Nothing is marked dead, no no-host
+// result is recorded (the local host's is), and an export that drops dead
+// links afterwards keeps every one.
+TEST_F(CheckOffline, OnlyLocalHostsAnsweredIsNoInternet) {
+  for (const char* local : {"http://127.0.0.1:PORT/status/404", "http://10.0.0.1:PORT/page"}) {
+    const Run r = Check({"http://gone.test/a", "http://vanished.example/b", local});
+    EXPECT_EQ(r.exit_code, 1) << local;
+    EXPECT_EQ(r.err,
+              "pindrel-cli: no internet: only local hosts answered; nothing was marked dead\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.results.find("no-host"), std::string::npos) << r.results;
+    EXPECT_EQ(favorites::ParseResults(r.results).size(), 1u) << r.results;
+    for (const char* name : {"gone.test/a", "vanished.example/b"}) {
+      EXPECT_NE(r.exported.find(name), std::string::npos) << name << "\n" << r.exported;
+    }
+  }
+}
+
+// The same with a public host answering too: the vanished names are
+// no-host, recorded, and dropped by the export.
+TEST_F(CheckOffline, APublicHostAnsweringMakesNoHostCount) {
+  const Run r = Check({"http://gone.test/a", "http://vanished.example/b",
+                       "http://127.0.0.1:PORT/page", "http://192.0.2.1:PORT/"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.out.find("no-host\t-\thttp://gone.test/a\t-\t0.url\n"), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("no-host\t-\thttp://vanished.example/b\t-\t1.url\n"),
+            std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("ok\t200\thttp://192.0.2.1:"), std::string::npos) << r.out;
+  EXPECT_EQ(favorites::ParseResults(r.results).size(), 4u) << r.results;
+  EXPECT_EQ(r.exported.find("gone.test"), std::string::npos) << r.exported;
+  EXPECT_NE(r.exported.find("192.0.2.1"), std::string::npos) << r.exported;
+}
+
+// Every name resolved: the verdicts stand, whatever hosts answered; with
+// nothing answering at all, the run is "no network" as ever.
+TEST_F(CheckOffline, NamesThatResolveKeepTheirVerdicts) {
+  const Run r = Check({"http://here.test:PORT/page", "http://127.0.0.1:PORT/status/404",
+                       "http://10.0.0.1:PORT/status/410", "http://127.0.0.1:CLOSED/"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.out.find("ok\t200\thttp://here.test:"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("gone\t404\thttp://127.0.0.1:"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("gone\t410\thttp://10.0.0.1:"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("unreachable\t-\thttp://127.0.0.1:9/"), std::string::npos) << r.out;
+  EXPECT_EQ(favorites::ParseResults(r.results).size(), 4u) << r.results;
+
+  const Run none = Check({"http://gone.test/a", "http://127.0.0.1:CLOSED/"});
+  EXPECT_EQ(none.exit_code, 1);
+  EXPECT_EQ(none.err,
+            "pindrel-cli: no network: no link could be reached; nothing was marked dead\n");
+  EXPECT_EQ(none.results, "");
+}
+
+// A proxy that cannot be reached is named, without its user name and
+// password, with the system's reason; nothing is recorded. Its name not
+// resolving is named alike.
+TEST_F(CheckOffline, AProxyThatCannotBeReachedIsNamed) {
+  const std::vector<std::string> urls = {"http://192.0.2.1:PORT/", "http://gone.test/a",
+                                         "https://192.0.2.1:PORT/"};
+  const Run refused =
+      Check(urls, {"http_proxy=http://someone:secret@127.0.0.1:9", "https_proxy=127.0.0.1:9"});
+  EXPECT_EQ(refused.exit_code, 1);
+  EXPECT_EQ(refused.err,
+            "pindrel-cli: cannot reach the proxy 'http://127.0.0.1:9': Connection refused\n");
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(refused.results, "");
+
+  const Run no_name = Check(urls, {"http_proxy=http://proxy.gone.test:3128",
+                                     "https_proxy=http://proxy.gone.test:3128"});
+  EXPECT_EQ(no_name.exit_code, 1);
+  EXPECT_EQ(no_name.err, "pindrel-cli: cannot reach the proxy 'http://proxy.gone.test:3128': "
+                         "Couldn't resolve proxy name\n");
+  EXPECT_EQ(no_name.results, "");
 }
 
 }  // namespace

@@ -116,7 +116,9 @@ TEST_F(Check, EachScriptedBehaviourGetsItsClass) {
        "file:///etc/passwd"},
       {"no Location", server_.Url("/redirect/302"), "error", "302", "-"},
       {"unreachable", server_.ClosedUrl(), "unreachable", "-", "-"},
-      {"no such host", "http://pindrel-test.invalid/", "no-host", "-", "-"},
+      // A name that does not exist is no-host only where a public host
+      // answers too: see CheckOffline in check_posix_test.cpp, and
+      // HttpClientPeer below for the client's word on it.
       {"mailto", "mailto:someone@example.invalid", "skipped", "-", "-"},
       {"file", "file:///C:/page.htm", "skipped", "-", "-"},
       {"ftp", "ftp://127.0.0.1/x", "skipped", "-", "-"},
@@ -170,6 +172,43 @@ TEST_F(Check, EachScriptedBehaviourGetsItsClass) {
   EXPECT_NE(summary.out.find("ok\t"), std::string::npos) << summary.out;
 }
 
+// The check fetches what a browser fetches: the text converted from its code
+// page and made a URL by the browsers' rules, each URL once whatever its
+// spelling, Locations too; a link no browser takes is an error, unfetched.
+TEST_F(Check, LinksAreFetchedAsBrowsersFetchThem) {
+  const std::string cafe = server_.Url("/exact/caf\xC3\xA9.html");
+  const struct {
+    const char* name;
+    std::string url;  // as the shortcut holds it
+    std::string shown;
+    const char* link_class;
+  } kRows[] = {
+      {"ansi", server_.Url("/exact/caf\xE9.html"), cafe, "ok"},  // Windows-1252
+      {"utf-8", cafe, cafe, "ok"},
+      {"fragment", cafe + "#menu", cafe + "#menu", "ok"},
+      {"upper case", "HTTP://" + server_.Url("/exact/caf%C3%A9.html").substr(7), "", "ok"},
+      {"raw space in Location", server_.Url("/redirect/301?to=/exact/new%20page.html"), "",
+       "moved"},
+      {"control character", server_.Url("/exact/a\x01" "b"), "", "error"},
+  };
+  for (const auto& row : kRows) AddShortcut(dir_, std::string(row.name) + ".url", row.url);
+  const Result r = RunCli({"check", "--timeout=5", dir_ / "fav"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const auto lines = Lines(r.out);
+  for (const auto& row : kRows) {
+    const auto it = lines.find(std::string(row.name) + ".url");
+    ASSERT_NE(it, lines.end()) << row.name;
+    EXPECT_EQ(it->second[0], row.link_class) << row.name;
+    if (!row.shown.empty()) {
+      EXPECT_EQ(it->second[2], row.shown) << row.name;
+    }
+  }
+  EXPECT_EQ(lines.at("raw space in Location.url")[3], server_.Url("/exact/new%20page.html"));
+  const ServerStats stats = server_.Stats();
+  EXPECT_EQ(stats.Count("HEAD /exact/caf%C3%A9.html"), 1) << "four spellings, one URL";
+  EXPECT_EQ(stats.Total(), 3) << "nothing else was fetched";
+}
+
 TEST_F(Check, ACertificateTrustedThroughTheCaOptionIsOk) {
   if (!server_.has_tls()) GTEST_SKIP() << "no HTTPS here";
   AddShortcut(dir_, "secure.url", server_.TlsUrl("/page"));
@@ -189,12 +228,26 @@ TEST_F(Check, OfflineIsNotDead) {
   EXPECT_EQ(r.out, "");
   EXPECT_FALSE(std::filesystem::exists(results)) << "nothing recorded";
 
-  // One answer is enough to trust the rest.
+  // An answer from a local host (the server on loopback) is enough to
+  // trust the other failures, not the resolver's "no such name": that one
+  // is recorded nowhere, and the run reports nothing.
   AddShortcut(dir_, "d.url", server_.Url("/status/404"));
+  const Result local = RunCli({"check", "--results", results, dir_ / "fav"});
+  EXPECT_EQ(local.exit_code, 1);
+  EXPECT_EQ(local.err,
+            "pindrel-cli: no internet: only local hosts answered; nothing was marked dead\n");
+  EXPECT_EQ(local.out, "");
+  const auto recorded = favorites::ParseResults(ReadFile(results));
+  EXPECT_EQ(recorded.size(), 2u);
+  EXPECT_EQ(recorded.count("http://pindrel-test.invalid/"), 0u);
+
+  // Without the name, one answer is enough to trust the rest.
+  std::filesystem::remove(dir_ / "fav/b.url");
+  std::filesystem::remove(results);
   const Result flaky = RunCli({"check", "--results", results, dir_ / "fav"});
   EXPECT_EQ(flaky.exit_code, 0) << flaky.err;
   EXPECT_EQ(Lines(flaky.out).at("a.url")[0], "unreachable");
-  EXPECT_EQ(favorites::ParseResults(ReadFile(results)).size(), 3u);
+  EXPECT_EQ(favorites::ParseResults(ReadFile(results)).size(), 2u);
 }
 
 // A check cut short keeps what it had; the next run fetches only the rest.
@@ -243,11 +296,11 @@ TEST_F(Check, ResumeReusesOnlySettledAnswers) {
   const std::string results = dir_ / "results";
   WriteFile(results,
             std::string(favorites::kResultsHeader) +
-                favorites::FormatResultLine(server_.Url(kPaths[0]), {LinkClass::kGone, 404, ""}, now) +
-                favorites::FormatResultLine(server_.Url(kPaths[1]), {LinkClass::kTimeout, 0, ""}, now) +
-                favorites::FormatResultLine(server_.Url(kPaths[2]), {LinkClass::kError, 500, ""}, now) +
-                favorites::FormatResultLine(server_.Url(kPaths[3]), {LinkClass::kRefused, 429, ""}, now) +
-                favorites::FormatResultLine(server_.Url(kPaths[4]), {LinkClass::kGone, 404, ""},
+                favorites::FormatResultLine(server_.Url(kPaths[0]), {LinkClass::kGone, 404, "", ""}, now) +
+                favorites::FormatResultLine(server_.Url(kPaths[1]), {LinkClass::kTimeout, 0, "", ""}, now) +
+                favorites::FormatResultLine(server_.Url(kPaths[2]), {LinkClass::kError, 500, "", ""}, now) +
+                favorites::FormatResultLine(server_.Url(kPaths[3]), {LinkClass::kRefused, 429, "", ""}, now) +
+                favorites::FormatResultLine(server_.Url(kPaths[4]), {LinkClass::kGone, 404, "", ""},
                                             now + 86400));
   const Result r = RunCli({"check", "--results", results, dir_ / "fav"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
@@ -346,7 +399,18 @@ TEST_F(Check, GenerateAndExportRescueDeadLinks) {
   AddShortcut(dir_, "Dead/Nohost.url", "http://pindrel-test.invalid/x");
   const std::string results = dir_ / "results";
   const std::string fav = dir_ / "fav";
-  ASSERT_EQ(RunCli({"check", "--results", results, fav}).exit_code, 0);
+  // Only the loopback server answers: the name that does not exist is not
+  // recorded (no internet), and is written in as a run that reached the
+  // internet would have.
+  ASSERT_EQ(RunCli({"check", "--results", results, fav}).exit_code, 1);
+  favorites::LinkResult no_host;
+  no_host.link_class = favorites::LinkClass::kNoHost;
+  WriteFile(results, ReadFile(results) + favorites::FormatResultLine(
+                                             "http://pindrel-test.invalid/x", no_host,
+                                             std::chrono::duration_cast<std::chrono::seconds>(
+                                                 std::chrono::system_clock::now()
+                                                     .time_since_epoch())
+                                                 .count()));
 
   const std::string plain_page = RunCli({"generate", fav, "-"}).out;
   const std::string plain_export = RunCli({"export", fav, "-"}).out;
@@ -416,6 +480,39 @@ TEST_F(Check, GenerateAndExportRescueDeadLinks) {
                            "--dead-classes=no-host", fav, "-"});
   EXPECT_NE(r.out.find(">Gone</a>"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("Nohost"), std::string::npos) << r.out;
+}
+
+// The system's client says whether the peer that answered has a public
+// address: the test server, on loopback, has not; and says "no such host"
+// for a name that does not exist.
+TEST(HttpClientPeer, ALoopbackPeerIsNotPublic) {
+  TestHttpServer server(1, 0, false);
+  if (!server.missing().empty()) GTEST_SKIP() << server.missing();
+  favorites::HttpSettings settings;
+  settings.timeout_ms = 5000;
+  std::unique_ptr<favorites::HttpClient> client = favorites::MakeHttpClient(settings);
+  for (const favorites::HttpMethod method : {favorites::HttpMethod::kHead,
+                                             favorites::HttpMethod::kGet}) {
+    favorites::HttpRequest request;
+    request.method = method;
+    request.url = server.Url("/status/404");
+    client->Start(request);
+    std::vector<favorites::HttpAnswer> answers;
+    for (int i = 0; i < 50 && answers.empty(); ++i) client->Wait(100, &answers);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].failure, favorites::HttpFailure::kNone);
+    EXPECT_EQ(answers[0].status, 404);
+    EXPECT_FALSE(answers[0].public_peer);
+  }
+  // A name the resolver says does not exist.
+  favorites::HttpRequest request;
+  request.url = "http://pindrel-test.invalid/";
+  client->Start(request);
+  std::vector<favorites::HttpAnswer> answers;
+  for (int i = 0; i < 100 && answers.empty(); ++i) client->Wait(100, &answers);
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(answers[0].failure, favorites::HttpFailure::kNoHost);
+  EXPECT_FALSE(answers[0].public_peer);
 }
 
 // The system's client given requests that it must give up while they run,
@@ -521,7 +618,7 @@ TEST(CheckUsage, ResultsThatKnowNoLinkHereAreWarnedOf) {
   WriteFile(dir / "fav/a.url", "[InternetShortcut]\r\nURL=http://a.test/\r\n");
   WriteFile(dir / "other", std::string(favorites::kResultsHeader) +
                                favorites::FormatResultLine("http://elsewhere.test/",
-                                                           {favorites::LinkClass::kGone, 404, ""},
+                                                           {favorites::LinkClass::kGone, 404, "", ""},
                                                            1797364633));
   for (const char* command : {"generate", "export"}) {
     const Result r = RunCli({command, "--results=" + dir / "other", "--dead=drop",

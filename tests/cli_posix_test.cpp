@@ -450,20 +450,28 @@ TEST(Cli, OpenHandsOnlyWebLinksToXdgOpen) {
             "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]' \"$a\"; done >> '" + record +
                 "'\necho >> '" + record + "'\n");
   ASSERT_EQ(chmod((bin + "/xdg-open").c_str(), 0755), 0);
+  // What the desktop gets is the URL a browser makes of the text.
   const struct {
     const char* url;
-    bool opened;
+    const char* opened;  // nullptr: nothing is started
   } kCases[] = {
-      {"https://example.com/a?b=c&d=e#f", true},
-      {"http://example.com/$(touch x); `id` 'q' \"r\"", true},
-      {"HTTPS://EXAMPLE.COM/", true},
-      {"ftp://ftp.example.com/pub/", true},
-      {"mailto:someone@example.com?subject=Hi%20there", true},
-      {"file:///usr/bin/xterm", false},
-      {"javascript:alert(1)", false},
-      {"data:text/html,x", false},
-      {"C:\\Windows\\calc.exe", false},
-      {"\\\\server\\share\\x.exe", false},
+      {"https://example.com/a?b=c&d=e#f", "https://example.com/a?b=c&d=e#f"},
+      {"http://example.com/$(touch x); `id` 'q' \"r\"",
+       "http://example.com/$(touch%20x);%20%60id%60%20'q'%20%22r%22"},
+      {"HTTPS://EXAMPLE.COM", "https://example.com/"},
+      {"http://www.m\xC3\xBCller.test/caf\xC3\xA9#Men\xC3\xBC",
+       "http://www.xn--mller-kva.test/caf%C3%A9#Men%C3%BC"},
+      {"http://host.test/caf\xE9.html", "http://host.test/caf%C3%A9.html"},  // Windows-1252
+      {"ftp://ftp.example.com/pub/", "ftp://ftp.example.com/pub/"},
+      {"mailto:someone@example.com?subject=Hi%20there",
+       "mailto:someone@example.com?subject=Hi%20there"},
+      {"http://example.com/a\x01" "b", nullptr},
+      {"http://exa mple.com/", nullptr},
+      {"file:///usr/bin/xterm", nullptr},
+      {"javascript:alert(1)", nullptr},
+      {"data:text/html,x", nullptr},
+      {"C:\\Windows\\calc.exe", nullptr},
+      {"\\\\server\\share\\x.exe", nullptr},
   };
   for (const auto& c : kCases) {
     unlink(record.c_str());
@@ -472,9 +480,9 @@ TEST(Cli, OpenHandsOnlyWebLinksToXdgOpen) {
     pindrel_testing::ProcessOptions options;
     options.env = {"PATH=" + bin + ":/usr/bin:/bin"};
     const Result r = pindrel_testing::RunProcess({PINDREL_CLI, "open", file}, options);
-    if (c.opened) {
+    if (c.opened != nullptr) {
       EXPECT_EQ(r.exit_code, 0) << c.url << ": " << r.err;
-      EXPECT_EQ(ReadFile(record), "[" + std::string(c.url) + "]\n") << c.url;
+      EXPECT_EQ(ReadFile(record), "[" + std::string(c.opened) + "]\n") << c.url;
     } else {
       EXPECT_EQ(r.exit_code, 1) << c.url;
       EXPECT_NE(access(record.c_str(), F_OK), 0) << c.url << ": something was started";

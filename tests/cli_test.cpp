@@ -167,10 +167,10 @@ TEST(Cli, HelpIsShort) {
                            "Exit status", "\nFull documentation: "}) {
     EXPECT_NE(r.out.find(want), std::string::npos) << want;
   }
-  // The lines made from the tables: open takes no option, an option of one
-  // or two commands names them, and --help and --version share a line.
+  // The lines made from the tables: an option of one or two commands names
+  // them, and --help and --version share a line.
   const char* const kMadeFromTables[] = {
-      "\n       pindrel-cli [OPTION]... check DIR...\n       pindrel-cli open FILE\n\n",
+      "\n       pindrel-cli [OPTION]... check DIR...\n       pindrel-cli [OPTION]... open FILE\n\n",
       "\n  export DIR... FILE     write a bookmarks file to FILE (\"-\": standard\n"
       "                         output); a top-level Links folder is the bar\n",
       "\n      --no-toolbar       export: the Links folder as a plain folder\n",
@@ -200,7 +200,7 @@ TEST(Cli, AnOptionIsRefusedByEachCommandThatDoesNotUseIt) {
       {"--no-toolbar", "export"},
       {"--style=tree", "generate"},
       {"--utf8", "scan and duplicates"},
-      {"--codepage=1251", "scan, generate, export and duplicates"},
+      {"--codepage=1251", "scan, generate, export, duplicates, check and open"},
       {"--results=" + dir / "results.txt", "generate, export and check"},
       {"--max-age=3", "check"},
       {"--jobs=4", "check"},

@@ -23,14 +23,22 @@ class FakeHttpClient : public favorites::HttpClient {
     favorites::HttpFailure failure = favorites::HttpFailure::kNone;
     std::string location;
     std::string retry_after;
+    // The peer that answers has a public address: an HTTP answer or a
+    // failure past the connection (kTls, kDropped, kMalformed) says so.
+    bool public_peer = true;
   };
   static Reply Status(int status, std::string location = "",
                       std::string retry_after = "") {
     return Reply{status, favorites::HttpFailure::kNone, std::move(location),
-                 std::move(retry_after)};
+                 std::move(retry_after), true};
   }
   static Reply Fail(favorites::HttpFailure failure) {
-    return Reply{0, failure, "", ""};
+    return Reply{0, failure, "", "", true};
+  }
+  // `reply` from a peer at a local address (loopback, private, ...).
+  static Reply Local(Reply reply) {
+    reply.public_peer = false;
+    return reply;
   }
 
   // Answers to `url`, one per request in turn, the last one repeated. A key
@@ -58,6 +66,14 @@ class FakeHttpClient : public favorites::HttpClient {
     p.answer.location = reply.location;
     p.answer.retry_after = reply.retry_after;
     if (reply.failure != favorites::HttpFailure::kNone) p.answer.status = 0;
+    using F = favorites::HttpFailure;
+    p.answer.public_peer = reply.public_peer && reply.failure != F::kNoHost &&
+                           reply.failure != F::kUnreachable &&
+                           reply.failure != F::kTimeout && reply.failure != F::kProxy;
+    if (reply.failure == F::kProxy) {
+      p.answer.proxy = "http://proxy.test:3128";
+      p.answer.proxy_error = "Connection refused";
+    }
     pending_.push_back(p);
     most_in_flight = std::max(most_in_flight, static_cast<int>(pending_.size()));
     int& on_host = on_host_[p.host];

@@ -30,7 +30,7 @@ bool CursorIsBusy();
 class FakeMessages : public form::MessageDisplay {
  public:
   struct Box {
-    std::string kind;  // "information" or "error"
+    std::string kind;  // "information", "error" or "question"
     std::string text;
     bool busy_cursor;  // the busy cursor was up when it showed
   };
@@ -40,7 +40,12 @@ class FakeMessages : public form::MessageDisplay {
   void ShowError(std::string_view text) override {
     boxes.push_back({"error", std::string(text), CursorIsBusy()});
   }
+  bool AskInformation(std::string_view text) override {
+    boxes.push_back({"question", std::string(text), CursorIsBusy()});
+    return answer;
+  }
   std::vector<Box> boxes;
+  bool answer = false;  // what AskInformation gives
 };
 
 RECT WindowRect(HWND window);

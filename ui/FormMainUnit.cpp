@@ -180,7 +180,7 @@ TFormMain::TFormMain(Parts parts, QWidget* parent)
       TreePageDlg(parts.tree_page_dialog ? std::move(parts.tree_page_dialog)
                                          : MakeTreePageDialog(this)),
       HTMLOut(favorites::SystemOutput(), GenerateMode),
-      disk_(parts.disk ? std::move(parts.disk) : favorites::MakeSystemDisk()) {
+      disk_(parts.disk ? std::move(parts.disk) : favorites::MakeSystemDisk(&unread_)) {
   // The pictures live in this static library's resources.
   Q_INIT_RESOURCE(glyphs);
   static const bool factory_installed = [] {
@@ -244,11 +244,12 @@ void TFormMain::BuildControls() {
     int top;  // of the edit box and the button
     const char* glyph;
     std::string_view hint;
+    std::string_view keys;  // the edit box's description
   } kPathRows[] = {
       {&Label1, &EDir, &SBDir, form::kFavDirLabel, {8, 18, 114, 16}, 40,
-       ":/glyphs/folder.bmp", form::kFavDirHint},
+       ":/glyphs/folder.bmp", form::kFavDirHint, form::kFavDirKeys},
       {&Label2, &EHTMLFile, &SBFile, form::kOutputFileLabel, {8, 76, 61, 16}, 96,
-       ":/glyphs/disk.bmp", form::kOutputFileHint},
+       ":/glyphs/disk.bmp", form::kOutputFileHint, form::kOutputFileKeys},
   };
   for (const auto& row : kPathRows) {
     QLabel* label = *row.label = new QLabel(Text(row.caption), LeftPanel);
@@ -258,8 +259,10 @@ void TFormMain::BuildControls() {
     SpeedButton* button = *row.button = new SpeedButton(row.glyph, LeftPanel);
     place(button, {147, row.top, 25, 25});
     button->setToolTip(Text(row.hint));
-    // Screen readers name each box by its label and each picture by its hint.
+    // Screen readers name each box by its label and each picture by its
+    // hint, and tell of the box the key that opens its picker.
     label->setBuddy(*row.edit);
+    (*row.edit)->setAccessibleDescription(Text(row.keys));
     button->setAccessibleName(Text(row.hint));
   }
 
@@ -352,7 +355,7 @@ void TFormMain::RunHandler(void (TFormMain::*handler)()) {
 }
 
 form::ActionContext TFormMain::Actions(favorites::ListingSink& listing) {
-  return form::ActionContext{*disk_, listing, busy_cursor_, messages_};
+  return form::ActionContext{*disk_, listing, busy_cursor_, messages_, &unread_};
 }
 
 void TFormMain::FormCreate(const std::optional<std::string>& fav_dir) {
@@ -391,6 +394,7 @@ void TFormMain::BtnScanClick() {
 void TFormMain::BtnGenerateClick() {
   MemoLines lines(Memo);  // untouched: the walk feeds the page
   form::RunGenerate(FavDir, HTMLFileName, HTMLOut, Actions(lines));
+  last_page_ = HTMLFileName;
 }
 
 void TFormMain::MIExportClick() {
@@ -406,19 +410,28 @@ void TFormMain::MITreePageClick() {
                                                form::kTreePageFileName, *TreePageDlg);
   if (file.empty()) return;
   NoListing no_listing;
-  form::RunTreePage(FavDir, file, favorites::SystemOutput(), Actions(no_listing));
+  const bool open =
+      form::RunTreePage(FavDir, file, favorites::SystemOutput(), Actions(no_listing));
+  last_page_ = file;
+  if (open) OpenPage(file);
+}
+
+const std::string& TFormMain::PageToOpen() const {
+  return last_page_.empty() ? HTMLFileName : last_page_;
 }
 
 void TFormMain::FileMenuPopup() {
-  MIOpenPage->setEnabled(QFileInfo(Shown(HTMLFileName)).isFile());
+  MIOpenPage->setEnabled(QFileInfo(Shown(PageToOpen())).isFile());
 }
 
-void TFormMain::MIOpenPageClick() {
+void TFormMain::MIOpenPageClick() { OpenPage(PageToOpen()); }
+
+void TFormMain::OpenPage(const std::string& page_file) {
   // The item may have been enabled when the page still stood.
-  const QString page = Shown(HTMLFileName);
+  const QString page = Shown(page_file);
   if (!QFileInfo(page).isFile() ||
       !QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(page).absoluteFilePath()))) {
-    throw std::runtime_error("Cannot open '" + HTMLFileName + "' in the browser");
+    throw std::runtime_error("Cannot open '" + page_file + "' in the browser");
   }
 }
 

@@ -82,6 +82,11 @@ class TFormMain : public QWidget {
   void MIExportClick();
   void MITreePageClick();
   void MIOpenPageClick();
+  // The page that Open page opens: the last one written, classic or tree,
+  // or else the one the output box names.
+  const std::string& PageToOpen() const;
+  // Hands `page` to the desktop's browser; throws when it cannot.
+  void OpenPage(const std::string& page);
   void MIAboutClick();
   // Open page is there only while the page is.
   void FileMenuPopup();
@@ -98,7 +103,9 @@ class TFormMain : public QWidget {
   bool GenerateMode = false;
   std::string FavDir;
   std::string HTMLFileName;
+  std::string last_page_;  // the page last written, "" before the first
 
+  form::UnreadParts unread_;  // what the disk could not read; before it
   std::unique_ptr<favorites::Disk> disk_;
   AppMessages messages_{this};
   AppBusyCursor busy_cursor_;

@@ -79,11 +79,14 @@ class BoxWatcher {
       seen.frame = box->frameGeometry();
       seen.screen = box->screen()->availableGeometry();
       boxes.push_back(seen);
-      QTest::keyClick(box, Qt::Key_Escape);  // the escape button closes it
+      // The escape button closes it (No where it asks); Enter presses the
+      // default button (Yes).
+      QTest::keyClick(box, press_default ? Qt::Key_Return : Qt::Key_Escape);
     });
     timer_.start();
   }
   std::vector<BoxSeen> boxes;
+  bool press_default = false;
 
  private:
   QTimer timer_;
@@ -206,6 +209,9 @@ TEST_F(Window, HintsOnTheFourControlsOnly) {
   for (const auto& c : kCases) {
     EXPECT_EQ(c.w->toolTip(), c.hint) << c.w->metaObject()->className();
   }
+  // A screen reader tells of the edit boxes the key that opens their pickers.
+  EXPECT_EQ(form_->EDir->accessibleDescription(), "F4: choose a folder");
+  EXPECT_EQ(form_->EHTMLFile->accessibleDescription(), "F4: choose a file");
 }
 
 // Below the menu bar, the window's area is 630 x 439 as it opens: the panel
@@ -413,7 +419,9 @@ TEST_F(Window, MenuTreePageWritesWhatTheCommandLineWrites) {
     form_->MITreePage->trigger();
     ASSERT_EQ(watcher.boxes.size(), 1u);
     EXPECT_EQ(watcher.boxes[0].text.toStdString(),
-              "The tree page of 2 links is in '" + dir_ / "tree.html" + "'.");
+              "The tree page of 2 links is in '" + dir_ / "tree.html" +
+                  "'.\n\nOpen it in the browser now?");
+    EXPECT_EQ(watcher.boxes[0].buttons, 2);
   }
   EXPECT_EQ(tree_page_->seen, (Lines{dir_ / "favorites.html"}));
   const pindrel_testing::ProcessResult cli = pindrel_testing::RunProcess(
@@ -449,6 +457,35 @@ TEST_F(Window, OpenPageIsThereOnlyWhileThePageIs) {
   QDesktopServices::unsetUrlHandler("file");
   ASSERT_EQ(recorder.opened.size(), 1u);
   EXPECT_EQ(recorder.opened[0], QUrl::fromLocalFile(QString::fromStdString(page)));
+}
+
+// The tree page's box offers to open it; Open page opens the page last
+// written, tree or classic.
+TEST_F(Window, OpenPageOpensThePageLastWritten) {
+  UrlRecorder recorder;
+  QDesktopServices::setUrlHandler("file", &recorder, "Open");
+  SetText(form_->EDir, MakeTree());
+  const std::string page = dir_ / "page.htm", tree = dir_ / "tree.html";
+  SetText(form_->EHTMLFile, page);
+  tree_page_->confirm = true;
+  tree_page_->chosen = tree;
+  {
+    BoxWatcher watcher;
+    watcher.press_default = true;  // Yes, open it
+    form_->MITreePage->trigger();
+    ASSERT_EQ(watcher.boxes.size(), 1u);
+  }
+  form_->MIOpenPage->trigger();
+  {
+    BoxWatcher watcher;  // Generate's box
+    form_->BtnGenerate->click();
+  }
+  form_->MIOpenPage->trigger();
+  QDesktopServices::unsetUrlHandler("file");
+  const QUrl tree_url = QUrl::fromLocalFile(QString::fromStdString(tree));
+  EXPECT_EQ(recorder.opened,
+            (std::vector<QUrl>{tree_url, tree_url,
+                               QUrl::fromLocalFile(QString::fromStdString(page))}));
 }
 
 TEST_F(Window, AboutAndExitAreInTheMenuWithTheirAccessKeys) {

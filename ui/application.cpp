@@ -156,6 +156,16 @@ void AppMessages::ShowError(std::string_view text) {
           ShownText(text));
 }
 
+bool AppMessages::AskInformation(std::string_view text) {
+  CentredMessageBox box(QMessageBox::Information, Text(form::kInformationCaption),
+                        ShownText(text), QMessageBox::Yes | QMessageBox::No, owner_);
+  for (QAbstractButton* button : box.buttons()) button->setIcon(QIcon());
+  box.setDefaultButton(QMessageBox::Yes);
+  box.setEscapeButton(QMessageBox::No);
+  box.setWindowModality(Qt::ApplicationModal);
+  return box.exec() == QMessageBox::Yes;
+}
+
 void AppMessages::ShowAbout(std::string_view text) {
   ShowBox(owner_, QMessageBox::Information, Text(form::kAboutCaption), Text(text));
 }

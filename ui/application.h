@@ -27,6 +27,7 @@ class AppMessages : public form::MessageDisplay {
   explicit AppMessages(QWidget* owner) : owner_(owner) {}
   void ShowInformation(std::string_view text) override;
   void ShowError(std::string_view text) override;
+  bool AskInformation(std::string_view text) override;
   // The About box: caption kAboutCaption, the information icon, `text`.
   void ShowAbout(std::string_view text);
 

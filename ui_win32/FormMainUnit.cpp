@@ -197,7 +197,7 @@ TFormMain::TFormMain(Parts parts)
       TreePageDlg(std::move(parts.tree_page_dialog)),
       HTMLOut(favorites::SystemOutput(), GenerateMode),
       ends_program_(parts.ends_program),
-      disk_(parts.disk ? std::move(parts.disk) : favorites::MakeSystemDisk()),
+      disk_(parts.disk ? std::move(parts.disk) : favorites::MakeSystemDisk(&unread_)),
       messages_(std::move(parts.messages)),
       open_page_(std::move(parts.open_page)) {
   RegisterClasses(&TFormMain::FormProc, &TFormMain::PanelProc);
@@ -377,24 +377,27 @@ bool TFormMain::BuildControls(DWORD* error) {
 void TFormMain::DescribeControls() {
   // The window is a dialog named by its caption (the system's name for it);
   // the panel is a pane that only holds the controls on the left. The edit
-  // boxes need nothing: the system names an edit box by the label just
-  // before it, and gives it the role of editable text. The system's own
+  // boxes' names and roles are the system's: it names an edit box by the
+  // label just before it, and gives it the role of editable text; each
+  // tells the key that opens its picker as its description. The system's own
   // roles of the other controls are stated again, as wine's accessibility
   // knows none but the edit box's.
-  SetAccessibleFacts(handle_, {ROLE_SYSTEM_DIALOG, L"", false});
-  SetAccessibleFacts(LeftPanel, {ROLE_SYSTEM_PANE, L"", false});
+  SetAccessibleFacts(handle_, {ROLE_SYSTEM_DIALOG, L"", false, L""});
+  SetAccessibleFacts(LeftPanel, {ROLE_SYSTEM_PANE, L"", false, L""});
   for (HWND label : {Label1, Label2}) {
-    SetAccessibleFacts(label, {ROLE_SYSTEM_STATICTEXT, L"", false});
+    SetAccessibleFacts(label, {ROLE_SYSTEM_STATICTEXT, L"", false, L""});
   }
   // The picture buttons' names are their window texts, their hints.
   for (HWND button : {SBDir.Window(), SBFile.Window(), BtnScan, BtnGenerate}) {
-    SetAccessibleFacts(button, {ROLE_SYSTEM_PUSHBUTTON, L"", true});
+    SetAccessibleFacts(button, {ROLE_SYSTEM_PUSHBUTTON, L"", true, L""});
   }
-  SetAccessibleFacts(Memo, {ROLE_SYSTEM_TEXT, Text(form::kMemoName), false});
+  SetAccessibleFacts(EDir, {ROLE_SYSTEM_TEXT, L"", false, Text(form::kFavDirKeys)});
+  SetAccessibleFacts(EHTMLFile, {ROLE_SYSTEM_TEXT, L"", false, Text(form::kOutputFileKeys)});
+  SetAccessibleFacts(Memo, {ROLE_SYSTEM_TEXT, Text(form::kMemoName), false, L""});
 }
 
 void TFormMain::UpdateFileMenu() {
-  const UINT state = IsFile(HTMLFileName) ? MF_ENABLED : MF_GRAYED;
+  const UINT state = IsFile(PageToOpen()) ? MF_ENABLED : MF_GRAYED;
   EnableMenuItem(FileMenu, IDM_OPEN_PAGE, MF_BYCOMMAND | state);
 }
 
@@ -609,7 +612,7 @@ void TFormMain::RunHandler(void (TFormMain::*handler)()) {
 }
 
 form::ActionContext TFormMain::Actions(favorites::ListingSink& listing) {
-  return form::ActionContext{*disk_, listing, busy_cursor_, *messages_};
+  return form::ActionContext{*disk_, listing, busy_cursor_, *messages_, &unread_};
 }
 
 void TFormMain::FormCreate() {
@@ -648,6 +651,7 @@ void TFormMain::BtnScanClick() {
 void TFormMain::BtnGenerateClick() {
   MemoLines lines(Memo);  // untouched: the walk feeds the page
   form::RunGenerate(FavDir, HTMLFileName, HTMLOut, Actions(lines));
+  last_page_ = HTMLFileName;
 }
 
 void TFormMain::ExportBookmarksClick() {
@@ -663,10 +667,16 @@ void TFormMain::TreePageClick() {
                                                form::kTreePageFileName, *TreePageDlg);
   if (file.empty()) return;
   MemoLines lines(Memo);  // untouched: the tree page is a file only
-  form::RunTreePage(FavDir, file, favorites::SystemOutput(), Actions(lines));
+  const bool open = form::RunTreePage(FavDir, file, favorites::SystemOutput(), Actions(lines));
+  last_page_ = file;
+  if (open) open_page_(file);
 }
 
-void TFormMain::OpenPageClick() { open_page_(HTMLFileName); }
+const std::string& TFormMain::PageToOpen() const {
+  return last_page_.empty() ? HTMLFileName : last_page_;
+}
+
+void TFormMain::OpenPageClick() { open_page_(PageToOpen()); }
 
 void TFormMain::ExitClick() { PostMessageW(handle_, WM_CLOSE, 0, 0); }
 

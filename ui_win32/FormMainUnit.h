@@ -102,6 +102,9 @@ class TFormMain {
   void ExportBookmarksClick();
   void TreePageClick();
   void OpenPageClick();
+  // The page that Open page opens: the last one written, classic or tree,
+  // or else the one the output box names.
+  const std::string& PageToOpen() const;
   void ExitClick();
   void AboutClick();
 
@@ -140,6 +143,7 @@ class TFormMain {
   bool GenerateMode = false;
   std::string FavDir;
   std::string HTMLFileName;
+  std::string last_page_;  // the page last written, "" before the first
 
   HWND handle_ = nullptr;
   HWND hints_ = nullptr;
@@ -149,6 +153,7 @@ class TFormMain {
   HFONT font_ = nullptr;
   HBRUSH memo_brush_ = nullptr;
   bool ends_program_ = false;
+  form::UnreadParts unread_;  // what the disk could not read; before it
   std::unique_ptr<favorites::Disk> disk_;
   std::unique_ptr<form::MessageDisplay> messages_;
   std::function<void(const std::string&)> open_page_;

@@ -105,6 +105,7 @@ class AnnotatedAccessible final : public IAccessible {
     return standard_->get_accValue(child, value);
   }
   HRESULT STDMETHODCALLTYPE get_accDescription(VARIANT child, BSTR* text) override {
+    if (IsSelf(child) && !facts_.description.empty()) return CopyString(facts_.description, text);
     return standard_->get_accDescription(child, text);
   }
   HRESULT STDMETHODCALLTYPE get_accState(VARIANT child, VARIANT* state) override {

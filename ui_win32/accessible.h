@@ -18,6 +18,8 @@ struct AccessibleFacts {
   // Default action "Press", which clicks the control (BM_CLICK, posted, so
   // that a dialog it opens does not hold up the reader).
   bool pressable = false;
+  // The description; empty: the system's.
+  std::wstring description;
 };
 
 // From now on `control`'s client object (WM_GETOBJECT, OBJID_CLIENT) is the

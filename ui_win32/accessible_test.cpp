@@ -29,7 +29,7 @@ using pindrel_testing::WriteFile;
 struct Seen {
   bool found = false;
   LONG role = -1;
-  std::string name, value, default_action;
+  std::string name, value, default_action, description;
   LONG children = 0;
 };
 
@@ -74,6 +74,8 @@ Seen Read(HWND window) {
   if (object->get_accValue(Self(), &text) == S_OK) seen.value = Take(text);
   text = nullptr;
   if (object->get_accDefaultAction(Self(), &text) == S_OK) seen.default_action = Take(text);
+  text = nullptr;
+  if (object->get_accDescription(Self(), &text) == S_OK) seen.description = Take(text);
   object->get_accChildCount(&seen.children);
   object->Release();
   return seen;
@@ -126,6 +128,10 @@ TEST_F(Accessible, EveryControlHasTheRoleAndNameAReaderExpects) {
     EXPECT_EQ(seen.default_action, c.pressable ? "Press" : "") << c.name;
   }
   EXPECT_EQ(std::string(form::kMemoName), "Listing");
+  // The edit boxes tell the key that opens their pickers.
+  EXPECT_EQ(Read(form_->EDir).description, "F4: choose a folder");
+  EXPECT_EQ(Read(form_->EHTMLFile).description, "F4: choose a file");
+  EXPECT_EQ(Read(form_->BtnScan).description, "");
 }
 
 // The reader walks the whole tree: nothing in it is nameless or of the
@@ -182,8 +188,8 @@ TEST(AccessibleFacts, LastOnesCount) {
   HWND label = CreateWindowExW(0, L"Static", L"text", WS_POPUP, 0, 0, 10, 10, nullptr,
                                nullptr, GetModuleHandleW(nullptr), nullptr);
   ASSERT_NE(label, nullptr);
-  SetAccessibleFacts(label, {ROLE_SYSTEM_PUSHBUTTON, L"first", false});
-  SetAccessibleFacts(label, {ROLE_SYSTEM_STATICTEXT, L"second", false});
+  SetAccessibleFacts(label, {ROLE_SYSTEM_PUSHBUTTON, L"first", false, L""});
+  SetAccessibleFacts(label, {ROLE_SYSTEM_STATICTEXT, L"second", false, L""});
   const Seen seen = Read(label);
   EXPECT_EQ(seen.role, ROLE_SYSTEM_STATICTEXT);
   EXPECT_EQ(seen.name, "second");

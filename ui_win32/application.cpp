@@ -49,18 +49,21 @@ LRESULT CALLBACK CentreBoxHook(int code, WPARAM wparam, LPARAM lparam) {
   return next;
 }
 
-void ShowBox(HWND owner, std::string_view caption, std::string_view text, UINT icon) {
+// Shows the box with `buttons` (MB_OK, MB_YESNO) and gives the one chosen.
+int ShowBox(HWND owner, std::string_view caption, std::string_view text, UINT icon,
+            UINT buttons = MB_OK) {
   // Names and URLs in a message are shown as the listing shows them.
   const std::wstring shown = ShownText(text);
   centre_hook = SetWindowsHookExW(WH_CBT, CentreBoxHook, nullptr, GetCurrentThreadId());
   // Modal for the thread's windows when there is no owner, as for the owner
   // when there is one.
-  MessageBoxW(owner, shown.c_str(), Text(caption).c_str(),
-              MB_OK | icon | (owner == nullptr ? MB_TASKMODAL : 0u));
+  const int chosen = MessageBoxW(owner, shown.c_str(), Text(caption).c_str(),
+                                 buttons | icon | (owner == nullptr ? MB_TASKMODAL : 0u));
   if (centre_hook != nullptr) {
     UnhookWindowsHookEx(centre_hook);
     centre_hook = nullptr;
   }
+  return chosen;
 }
 
 }  // namespace
@@ -128,6 +131,12 @@ void AppMessages::ShowInformation(std::string_view text) {
 
 void AppMessages::ShowError(std::string_view text) {
   ShowBox(owner_, form::kApplicationTitle, text, MB_ICONSTOP);
+}
+
+bool AppMessages::AskInformation(std::string_view text) {
+  // Yes is the first button, so the default; Esc and the close box give No.
+  return ShowBox(owner_, form::kInformationCaption, text, MB_ICONINFORMATION, MB_YESNO) ==
+         IDYES;
 }
 
 void AppBusyCursor::Show() {

@@ -39,6 +39,7 @@ class AppMessages : public form::MessageDisplay {
   explicit AppMessages(HWND owner = nullptr) : owner_(owner) {}
   void ShowInformation(std::string_view text) override;
   void ShowError(std::string_view text) override;
+  bool AskInformation(std::string_view text) override;
 
  private:
   HWND owner_;

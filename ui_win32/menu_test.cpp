@@ -164,7 +164,29 @@ TEST_F(Menu, TreePageWritesWhatTheCommandLineWrites) {
   ASSERT_EQ(cli.exit_code, 0) << cli.err;
   EXPECT_EQ(ReadFile(chosen), ReadFile(dir_ / "cli.html"));
   ASSERT_EQ(messages_->boxes.size(), 1u);
-  EXPECT_EQ(messages_->boxes[0].text, form::TreePageText(3, chosen));
+  EXPECT_EQ(messages_->boxes[0].kind, "question");
+  EXPECT_EQ(messages_->boxes[0].text,
+            form::TreePageText(3, chosen) + "\n\nOpen it in the browser now?");
+  EXPECT_TRUE(opened_.empty()) << "answered No";
+}
+
+// The tree page's box offers to open it; Open page opens the page last
+// written, tree or classic.
+TEST_F(Menu, OpenPageOpensThePageLastWritten) {
+  SetText(form_->EDir, MakeTree());
+  const std::string page = dir_ / "page.htm", tree = dir_ / "tree.html";
+  SetText(form_->EHTMLFile, page);
+  tree_page_->confirm = true;
+  tree_page_->chosen = tree;
+  messages_->answer = true;
+  Choose(IDM_TREE_PAGE);
+  EXPECT_EQ(opened_, (Lines{tree}));
+  OpenFileMenu();
+  EXPECT_FALSE(Greyed(form_->FileMenu, IDM_OPEN_PAGE)) << "the tree page stands";
+  Choose(IDM_OPEN_PAGE);
+  Click(form_->BtnGenerate);
+  Choose(IDM_OPEN_PAGE);
+  EXPECT_EQ(opened_, (Lines{tree, tree, page}));
 }
 
 TEST_F(Menu, ExportOfAFolderThatCannotBeReadWritesNothing) {

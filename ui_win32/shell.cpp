@@ -26,6 +26,6 @@ void OpenDocument(HWND owner, const std::string& path) {
   info.nShow = SW_SHOWNORMAL;
   if (!ShellExecuteExW(&info)) {
     throw std::runtime_error("Cannot open '" + path +
-                             "': " + favorites::SystemMessage(GetLastError()));
+                             "': " + favorites::SystemMessage(GetLastError(), path));
   }
 }

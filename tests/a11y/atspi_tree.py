@@ -81,8 +81,13 @@ def check(app, listing):
         return found[0]
 
     one("frame", "Quorvane")
-    one("text", "Favorites directory:")
-    one("text", "Output file:")
+    # The edit boxes tell the key that opens their pickers.
+    for name, description in (("Favorites directory:", "F4: choose a folder"),
+                              ("Output file:", "F4: choose a file")):
+        box = one("text", name)
+        if box is not None and box.description != description:
+            problems.append(f"{name!r} is described as {box.description!r}, "
+                            f"not {description!r}")
     one("push button", "Select Favorites directory")
     one("push button", "Select HTML output")
     scan = one("push button", "Scan")

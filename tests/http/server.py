@@ -166,6 +166,11 @@ async def answer(method, target, reader, writer, host):
             writer.write(response(code, headers))
     elif seg[0] == "head" and len(seg) == 2:
         writer.write(response(int(seg[1]) if method == "HEAD" else 200))
+    elif seg[0] == "exact":
+        # Pages that exist only under the URL a browser sends: "café.html"
+        # as "/exact/caf%C3%A9.html", "new page.html" as "new%20page.html".
+        known = ("/exact/caf%C3%A9.html", "/exact/new%20page.html")
+        writer.write(response(200 if path in known else 404))
     elif path == "/stall":
         await until_closed(reader)
         return False
