@@ -82,6 +82,9 @@ class Progress {
   void Show(const std::string& line);
   // Erases the line; the next drawing brings it back.
   void Erase();
+  // Draws the line erased last again at once; the next Show() is drawn at
+  // once too.
+  void Redraw();
   // Erases the line and draws it no more.
   void Stop();
 
@@ -92,6 +95,7 @@ class Progress {
   std::string erase_;
   bool shown_ = false;
   long long next_ = 0;
+  std::string last_;  // the line drawn last
 };
 
 Progress::Progress(bool enabled)
@@ -115,6 +119,16 @@ void Progress::Show(const std::string& line) {
   if (!shown_) console::SetInterruptText(erase_);
   PrintToStderr(erase_ + line);
   shown_ = true;
+  last_ = line;
+}
+
+void Progress::Redraw() {
+  if (!enabled_ || shown_ || last_.empty()) return;
+  console::SetInterruptText(erase_);
+  PrintToStderr(erase_ + last_);
+  shown_ = true;
+  // The line drawn again may be behind: the next one is drawn at once.
+  next_ = 0;
 }
 
 void Progress::Erase() {
@@ -275,6 +289,8 @@ void FolderWalk::ShowProgress(const std::string& line) { progress_->Show(line); 
 
 void FolderWalk::EraseProgress() { progress_->Erase(); }
 
+void FolderWalk::RedrawProgress() { progress_->Redraw(); }
+
 void FolderWalk::StopProgress() { progress_->Stop(); }
 
 favorites::SkippedShortcuts& FolderWalk::skipped() { return *problems_; }
@@ -334,14 +350,19 @@ void ReportDeadLinks(const Options& options, const favorites::DeadLinks* dead_li
   switch (options.dead) {
     case favorites::DeadMode::kMark: done = Count(tally.marked, "dead link") + " marked"; break;
     case favorites::DeadMode::kDrop:
-      if (!say_dropped) return;
-      done = Count(tally.dropped, "dead link") + " left out";
+      // The export says it with its own counts.
+      if (say_dropped) done = Count(tally.dropped, "dead link") + " left out";
       break;
     case favorites::DeadMode::kArchive:
       done = Count(tally.archived, "dead link") + " sent to the archive's copy";
       break;
-    case favorites::DeadMode::kKeep: return;
+    case favorites::DeadMode::kKeep: break;
   }
+  if (options.moved == favorites::MovedMode::kFollow) {
+    if (!done.empty()) done += ", ";
+    done += Count(tally.followed, "moved link") + " followed";
+  }
+  if (done.empty()) return;
   PrintToStderr("pindrel-cli: " + done + "; the results know " + std::to_string(tally.known) +
                 " of " + Count(tally.decided, "link") + "\n");
 }
@@ -366,9 +387,11 @@ std::unique_ptr<favorites::DeadLinks> LoadDeadLinks(const Invocation& call,
     throw UsageError(Quoted(call.output_file) +
                      " is the results file: write the output to another file");
   }
-  // Without --dead (or with keep) no results are read: the page and the
-  // bookmarks file stay exactly what they are without a check.
-  if (options.dead == favorites::DeadMode::kKeep) return nullptr;
+  // Without --dead and --moved (or with keep) no results are read: the page
+  // and the bookmarks file stay exactly what they are without a check.
+  if (options.dead == favorites::DeadMode::kKeep && options.moved == favorites::MovedMode::kKeep) {
+    return nullptr;
+  }
   // A check makes the file; here it must be there, or a mistyped name
   // would leave every link as it is without a word.
   const std::string& file = options.results_file;
@@ -380,11 +403,17 @@ std::unique_ptr<favorites::DeadLinks> LoadDeadLinks(const Invocation& call,
     throw std::runtime_error(Quoted(file) + " holds no results of 'pindrel-cli check'");
   }
   std::unordered_map<std::string, favorites::LinkClass> classes;
+  std::unordered_map<std::string, std::string> final_urls;
   for (const auto& [url, stored] : results.results) {
     classes.emplace(url, stored.result.link_class);
+    if (stored.result.link_class == favorites::LinkClass::kMoved) {
+      final_urls.emplace(url, stored.result.final_url);
+    }
   }
-  return std::make_unique<favorites::DeadLinks>(options.dead, options.dead_classes, classes,
-                                                code_page);
+  auto dead_links = std::make_unique<favorites::DeadLinks>(options.dead, options.dead_classes,
+                                                           classes, code_page);
+  dead_links->SetMoved(options.moved, final_urls);
+  return dead_links;
 }
 
 }  // namespace cli

@@ -98,10 +98,12 @@ class FolderWalk {
   const favorites::LinkOptions& links() const { return links_; }
   // The progress line on a terminal's standard error, which draws nothing
   // elsewhere: ShowProgress draws `line` (at most ten times a second),
-  // EraseProgress takes it away until the next drawing, and StopProgress
-  // for good. The line is erased before any other message, and on Ctrl+C.
+  // EraseProgress takes it away until the next drawing, RedrawProgress draws
+  // an erased line again at once, and StopProgress takes it away for good.
+  // The line is erased before any other message, and on Ctrl+C.
   void ShowProgress(const std::string& line);
   void EraseProgress();
+  void RedrawProgress();
   void StopProgress();
   // Told of shortcuts that the export leaves out, to name them.
   favorites::SkippedShortcuts& skipped();

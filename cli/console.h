@@ -44,6 +44,20 @@ long long NowMilliseconds();
 // interrupt would have. "" writes nothing.
 void SetInterruptText(std::string_view text);
 
+// From the call on, an interrupt (Ctrl+C; on POSIX systems SIGINT or
+// SIGTERM too) no longer ends the program: it is only noted, for
+// Interrupted() to tell, and the program ends itself when it is ready. A
+// second interrupt ends the program as before. The handler does no more
+// than set a flag.
+void CatchInterrupts();
+// True once an interrupt came after CatchInterrupts(). Cheap: a loop may ask
+// it each round.
+bool Interrupted();
+// The exit status of a program that an interrupt stopped: 128 and the
+// signal's number on POSIX systems (130 for Ctrl+C, 143 for SIGTERM),
+// STATUS_CONTROL_C_EXIT on Windows, as if the interrupt had ended it.
+int InterruptedExitStatus();
+
 // `path`, joined with "/" as the walk joins paths, as the system writes it
 // for users: unchanged on POSIX systems, with "\\" on Windows.
 std::string ShownPath(const std::string& path);

@@ -17,13 +17,36 @@ namespace {
 char interrupt_text[64];
 size_t interrupt_length = 0;
 
+// Set before the handler may see them: whether an interrupt is only noted,
+// and the number of the signal noted (0: none yet).
+volatile sig_atomic_t catching = 0;
+volatile sig_atomic_t caught = 0;
+
 extern "C" void OnInterrupt(int signal_number) {
+  if (catching != 0 && caught == 0) {
+    caught = signal_number;
+    return;
+  }
   if (interrupt_length > 0) {
     ssize_t ignored = write(STDERR_FILENO, interrupt_text, interrupt_length);
     (void)ignored;
   }
   signal(signal_number, SIG_DFL);
   raise(signal_number);
+}
+
+// Installs OnInterrupt for SIGINT and SIGTERM, once. A system call that
+// the signal breaks into goes on (SA_RESTART) where the system allows.
+void InstallHandler() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  struct sigaction action = {};
+  action.sa_handler = OnInterrupt;
+  action.sa_flags = SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
 }
 
 }  // namespace
@@ -77,17 +100,18 @@ void SetInterruptText(std::string_view text) {
   sigprocmask(SIG_BLOCK, &block, &old);
   interrupt_length = std::min(text.size(), sizeof interrupt_text);
   std::memcpy(interrupt_text, text.data(), interrupt_length);
-  static bool installed = false;
-  if (!installed && interrupt_length > 0) {
-    installed = true;
-    struct sigaction action = {};
-    action.sa_handler = OnInterrupt;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-  }
+  if (interrupt_length > 0) InstallHandler();
   sigprocmask(SIG_SETMASK, &old, nullptr);
 }
+
+void CatchInterrupts() {
+  catching = 1;
+  InstallHandler();
+}
+
+bool Interrupted() { return caught != 0; }
+
+int InterruptedExitStatus() { return 128 + (caught != 0 ? caught : SIGINT); }
 
 std::string ShownPath(const std::string& path) { return path; }
 

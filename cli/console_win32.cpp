@@ -6,6 +6,7 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <mutex>
 
@@ -32,7 +33,15 @@ std::mutex interrupt_mutex;
 char interrupt_text[64];
 size_t interrupt_length = 0;
 
-BOOL WINAPI OnInterrupt(DWORD) {
+// Whether Ctrl+C is only noted, and whether it came; see CatchInterrupts.
+std::atomic<bool> catching{false};
+std::atomic<bool> caught{false};
+
+BOOL WINAPI OnInterrupt(DWORD event) {
+  if ((event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) && catching.load() &&
+      !caught.exchange(true)) {
+    return TRUE;  // noted; the program ends itself
+  }
   std::lock_guard<std::mutex> lock(interrupt_mutex);
   if (interrupt_length > 0) {
     DWORD n = 0;
@@ -43,6 +52,14 @@ BOOL WINAPI OnInterrupt(DWORD) {
 }
 
 bool escapes_shown = false;  // standard error takes escape sequences
+
+// Installs OnInterrupt, once. Client's thread.
+void InstallHandler() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  SetConsoleCtrlHandler(OnInterrupt, TRUE);
+}
 
 }  // namespace
 
@@ -139,12 +156,17 @@ void SetInterruptText(std::string_view text) {
     interrupt_length = std::min(text.size(), sizeof interrupt_text);
     std::memcpy(interrupt_text, text.data(), interrupt_length);
   }
-  static bool installed = false;
-  if (!installed && !text.empty()) {
-    installed = true;
-    SetConsoleCtrlHandler(OnInterrupt, TRUE);
-  }
+  if (!text.empty()) InstallHandler();
 }
+
+void CatchInterrupts() {
+  catching = true;
+  InstallHandler();
+}
+
+bool Interrupted() { return caught.load(); }
+
+int InterruptedExitStatus() { return static_cast<int>(STATUS_CONTROL_C_EXIT); }
 
 std::string ShownPath(const std::string& path) {
   std::string shown = path;

@@ -38,7 +38,7 @@ constexpr CommandRow kCommands[] = {
     {Command::kDuplicates, Operands::kDirs, "", "list the shortcuts that share a URL",
      cli::RunDuplicates},
     {Command::kCheck, Operands::kDirs, "",
-     "check each web link; a line per shortcut: class,\nstatus, URL, final URL, path",
+     "check each web link; a line per shortcut: class,\nstatus, reason, URL, final URL, path",
      cli::RunCheck},
     {Command::kOpen, Operands::kFile, "",
      "open a shortcut's link in the browser; only web\n"

@@ -116,6 +116,13 @@ std::string StoreDead(const std::string& value, Options* o) {
   return "";
 }
 
+std::string StoreMoved(const std::string& value, Options* o) {
+  const std::optional<favorites::MovedMode> mode = favorites::ParseMovedMode(value);
+  if (!mode) return "unknown --moved mode '" + value + "' (use keep or follow)";
+  o->moved = *mode;
+  return "";
+}
+
 std::string StoreDeadClasses(const std::string& value, Options* o) {
   const std::optional<favorites::LinkClassSet> set = favorites::ParseLinkClassList(value);
   if (!set) {
@@ -177,8 +184,11 @@ constexpr OptionRow kOptions[] = {
     {.name = "dead", .value = Value::kMode, .value_name = "MODE",
      .commands = {Command::kGenerate, Command::kExport},
      .help = "keep, mark, drop, archive dead links\n"
-             "(of --results=FILE; --dead-classes=gone,no-host,...)",
+             "(of --results=FILE; --dead-classes=...; --moved=follow)",
      .store = StoreDead},
+    {.name = "moved", .value = Value::kMode, .value_name = "MODE",
+     .commands = {Command::kGenerate, Command::kExport},
+     .store = StoreMoved},
     {.name = "dead-classes", .value = Value::kClassList,
      .commands = {Command::kGenerate, Command::kExport, Command::kCheck},
      .store = StoreDeadClasses},
@@ -330,6 +340,9 @@ std::string OptionProblem(const ParsedArguments& parsed, Command command) {
   }
   if (parsed.options.dead != favorites::DeadMode::kKeep && parsed.options.results_file.empty()) {
     return "option '--dead' needs --results=FILE, the results of a check";
+  }
+  if (parsed.options.moved != favorites::MovedMode::kKeep && parsed.options.results_file.empty()) {
+    return "option '--moved' needs --results=FILE, the results of a check";
   }
   return "";
 }

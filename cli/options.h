@@ -67,6 +67,7 @@ struct Options {
   bool fail_on_dead = false;  // exit 3 when dead links were found
   std::string ca_file;  // "" for the system's certificates
   favorites::DeadMode dead = favorites::DeadMode::kKeep;
+  favorites::MovedMode moved = favorites::MovedMode::kKeep;
   favorites::LinkClassSet dead_classes = favorites::DefaultDeadClasses();
 };
 

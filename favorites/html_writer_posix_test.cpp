@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "html_writer.h"
 #include "in_out_error.h"
@@ -72,6 +73,11 @@ TEST_F(GenerateOnDisk, RefusedPermissionsLeaveFilesAlone) {
   WriteFile(read_only, "keep me");
   const std::string locked = dir_ / "locked";
   pindrel_testing::MakeDirs(locked);
+  // A page that may be written in a folder that takes no new file is
+  // written where it is.
+  const std::string open_page = locked + "/open.htm";
+  WriteFile(open_page, "write me");
+  ASSERT_EQ(chmod(open_page.c_str(), 0666), 0);
   ASSERT_EQ(chmod(read_only.c_str(), 0444), 0);
   ASSERT_EQ(chmod(locked.c_str(), 0555), 0);
   if (geteuid() == 0) {
@@ -81,6 +87,7 @@ TEST_F(GenerateOnDisk, RefusedPermissionsLeaveFilesAlone) {
   const struct { std::string path; int code; } kCases[] = {
       {read_only, 5},
       {locked + "/page.htm", 5},
+      {open_page, 0},
   };
   for (const auto& c : kCases) {
     const int status = pindrel_testing::RunUnprivileged([&] { return GenerateInto(c.path); });
@@ -90,6 +97,61 @@ TEST_F(GenerateOnDisk, RefusedPermissionsLeaveFilesAlone) {
   }
   EXPECT_EQ(ReadFile(read_only), "keep me");
   EXPECT_NE(access((locked + "/page.htm").c_str(), F_OK), 0);
+  EXPECT_EQ(ReadFile(open_page), pindrel_testing::kOneLinkPage);
+  EXPECT_EQ(pindrel_testing::NamesIn(dir_.path()),
+            (std::vector<std::string>{"fav", "locked", "ro.htm"}));
+  EXPECT_EQ(pindrel_testing::NamesIn(locked), std::vector<std::string>{"open.htm"});
+}
+
+// The page that a Generate replaces keeps its mode and, where the system
+// lets us, its owner; a symbolic link stays, and the file it leads to
+// (through other links, relative to the link's own folder) gets the page. A
+// dangling link makes its file.
+TEST_F(GenerateOnDisk, AReplacedPageKeepsItsModeItsOwnerAndItsLinks) {
+  const std::string page = dir_ / "page.htm";
+  WriteFile(page, "old page");
+  ASSERT_EQ(chmod(page.c_str(), 0640), 0);
+  // As root the owner too; otherwise the group, which the owner may give.
+  const uid_t owner = geteuid() == 0 ? 65534 : geteuid();
+  const gid_t group = geteuid() == 0 ? 65534 : getegid();
+  ASSERT_EQ(chown(page.c_str(), owner, group), 0);
+  EXPECT_EQ(GenerateInto(page), 0);
+  EXPECT_EQ(ReadFile(page), pindrel_testing::kOneLinkPage);
+  struct stat st;
+  ASSERT_EQ(stat(page.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(st.st_uid, owner);
+  EXPECT_EQ(st.st_gid, group);
+
+  WriteFile(dir_ / "real/a.htm", "old a");
+  WriteFile(dir_ / "real/b.htm", "old b");
+  pindrel_testing::MakeDirs(dir_ / "sub");
+  const struct {
+    const char* link;
+    std::string target;  // what the link says
+    const char* file;    // what gets the page
+  } kCases[] = {
+      {"rel.htm", "real/a.htm", "real/a.htm"},
+      {"abs.htm", dir_ / "real/b.htm", "real/b.htm"},
+      {"chain.htm", "rel.htm", "real/a.htm"},
+      {"sub/up.htm", "../real/b.htm", "real/b.htm"},
+      {"dangling.htm", "real/new.htm", "real/new.htm"},
+  };
+  for (const auto& c : kCases) {
+    ASSERT_EQ(symlink(c.target.c_str(), (dir_ / c.link).c_str()), 0) << c.link;
+  }
+  for (const auto& c : kCases) {
+    WriteFile(dir_ / "real/a.htm", "old a");
+    WriteFile(dir_ / "real/b.htm", "old b");
+    EXPECT_EQ(GenerateInto(dir_ / c.link), 0) << c.link;
+    EXPECT_EQ(ReadFile(dir_ / c.file), pindrel_testing::kOneLinkPage) << c.link;
+    char target[4096];
+    const ssize_t n = readlink((dir_ / c.link).c_str(), target, sizeof target);
+    EXPECT_EQ(std::string(target, n > 0 ? static_cast<size_t>(n) : 0), c.target) << c.link;
+  }
+  EXPECT_EQ(pindrel_testing::NamesIn(dir_ / "real"),
+            (std::vector<std::string>{"a.htm", "b.htm", "new.htm"}));
+  EXPECT_EQ(pindrel_testing::NamesIn(dir_ / "sub"), std::vector<std::string>{"up.htm"});
 }
 
 TEST_F(GenerateOnDisk, FullDiskIsAnError) {
@@ -99,10 +161,11 @@ TEST_F(GenerateOnDisk, FullDiskIsAnError) {
 }
 
 // A Generate whose k-th write fails, through either seam: the error carries
-// its code, the output holds exactly the whole blocks written before, the
-// file is released and the flag is down, and the next Generate succeeds.
-// On disk the failing write is a real partial one (the file size limit cuts
-// it), so the block it began is taken back from the file itself.
+// its code, the file is released and the flag is down, and the next
+// Generate succeeds. The fake output holds exactly the whole blocks written
+// before; on disk, where the failing write is a real partial one (the file
+// size limit cuts it), the page that was there stays as it was, with
+// nothing left beside it.
 class FailedWrite : public ::testing::TestWithParam<std::string> {
  protected:
   struct Outcome {
@@ -158,14 +221,20 @@ class FailedWrite : public ::testing::TestWithParam<std::string> {
   Outcome FailOnDisk(size_t k, size_t size) {
     const std::string out = dir_ / "page.htm";
     auto generate = [&] { return GenerateOnDiskInto(dir_ / "fav", out); };
+    WriteFile(out, kOldPage);
     Outcome o;
     // The limit falls partway into the k-th write.
     o.code = pindrel_testing::RunChild(
         generate, {false, static_cast<std::uint64_t>((k - 1) * 128 + size / 2)});
     o.kept = ReadFile(out);
+    EXPECT_EQ(pindrel_testing::NamesIn(dir_.path()),
+              (std::vector<std::string>{"fav", "page.htm"}))
+        << k;
     EXPECT_EQ(generate(), 0) << k;
     return o;
   }
+
+  static constexpr const char* kOldPage = "the page before";
 
   FakeDisk disk_;
   TempDir dir_;
@@ -179,7 +248,7 @@ TEST_P(FailedWrite, KeepsWholeBlocksReleasesTheFileAndRaises) {
   for (size_t k = 1; k <= writes; ++k) {  // the last write is the close's
     const Outcome o = FailAt(k, std::min<size_t>(128, page.size() - (k - 1) * 128));
     EXPECT_EQ(o.code, want_code) << k;
-    EXPECT_EQ(o.kept, page.substr(0, (k - 1) * 128)) << k;
+    EXPECT_EQ(o.kept, GetParam() == "fake" ? page.substr(0, (k - 1) * 128) : kOldPage) << k;
   }
   if (GetParam() == "disk") {
     EXPECT_EQ(ReadFile(dir_ / "page.htm"), page);

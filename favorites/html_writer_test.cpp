@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "generate_on_disk.h"
 #include "in_out_error.h"
@@ -165,6 +166,49 @@ TEST_F(GenerateOnDisk, ReplacesALongerFileWholeAndLetsItGo) {
   EXPECT_EQ(ReadFile(out), kOneLinkPage);
   EXPECT_TRUE(NothingHolds(out));
   EXPECT_TRUE(NothingHolds(dir_ / "fav/a.url"));
+}
+
+// A page that fails partway, from its first write to its last, leaves the
+// page that was there as it was and nothing beside it; the next Generate
+// replaces it whole.
+TEST_F(GenerateOnDisk, AFailedPageLeavesTheOldOneAsItWas) {
+  for (int i = 0; i < 30; ++i) {
+    pindrel_testing::WriteFile(dir_ / ("fav/site" + std::to_string(i) + ".url"),
+                               pindrel_testing::ShortcutText("https://example.org/" +
+                                                             std::string(40, 'p')));
+  }
+  const std::string out = dir_ / "page.htm";
+  const std::string old_page(5000, 'o');
+  pindrel_testing::WriteFile(out, old_page);
+  // The page takes 23 writes: 22 blocks of 128 bytes and the rest.
+  for (const int k : {1, 2, 12, 23}) {
+    pindrel_testing::FaultyOutput output;
+    output.fail_write = k;
+    bool generate_mode = false;
+    HtmlWriter html_out(output, generate_mode);
+    std::unique_ptr<Disk> disk = MakeSystemDisk();
+    ListingLines listing;
+    int code = 0;
+    try {
+      Generate(html_out, out, dir_ / "fav", *disk, listing);
+    } catch (const EInOutError& e) {
+      code = e.code();
+    }
+    EXPECT_EQ(code, 112) << k;
+    EXPECT_FALSE(generate_mode) << k;
+    EXPECT_EQ(ReadFile(out), old_page) << k;
+    EXPECT_EQ(pindrel_testing::NamesIn(dir_.path()),
+              (std::vector<std::string>{"fav", "page.htm"}))
+        << k;
+    EXPECT_TRUE(NothingHolds(out)) << k;
+  }
+  EXPECT_EQ(GenerateInto(out), 0);
+  const std::string page = ReadFile(out);
+  EXPECT_EQ(page.size(), 22u * 128 + 111);
+  EXPECT_EQ(page.rfind(pindrel_testing::kOneLinkPage, 0), std::string::npos);
+  EXPECT_TRUE(page.ends_with("</body></html>\r\n"));
+  EXPECT_EQ(pindrel_testing::NamesIn(dir_.path()),
+            (std::vector<std::string>{"fav", "page.htm"}));
 }
 
 TEST_F(GenerateOnDisk, LongPathIsUsedWhole) {

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "html_writer.h"
 #include "in_out_error.h"
@@ -61,28 +62,64 @@ TEST_F(GenerateOnDisk, FailedCreatesRaiseTheSystemsCodesAndChangeNothing) {
   EXPECT_EQ(ReadFile(dir_ / "held.htm"), "held");
   EXPECT_EQ(GetFileAttributesW(Native(dir_ / "missing").c_str()),
             INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(pindrel_testing::NamesIn(dir_.path()),
+            (std::vector<std::string>{"fav", "folder.htm", "held.htm", "ro.htm"}));
   EXPECT_STREQ(EInOutError(ERROR_PATH_NOT_FOUND).what(), "Invalid filename");
   EXPECT_STREQ(EInOutError(ERROR_SHARING_VIOLATION).what(), "I/O error 32");
 }
 
-// While the page is written, others may read it but not write it.
+// While the page is written, the old one stays as it was, and the new one
+// beside it may be read by others but not written.
 TEST_F(GenerateOnDisk, OthersMayReadThePageButNotWriteIt) {
   const std::string out = dir_ / "page.htm";
+  WriteFile(out, "the page before");
   bool generate_mode = false;
   HtmlWriter html_out(SystemOutput(), generate_mode);
   html_out.OpenHTML(out);
-  auto opens = [&](DWORD access) {
-    const HANDLE h = CreateFileW(Native(out).c_str(), access,
+  auto opens = [&](const std::string& path, DWORD access) {
+    const HANDLE h = CreateFileW(Native(path).c_str(), access,
                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                  OPEN_EXISTING, 0, nullptr);
     if (h == INVALID_HANDLE_VALUE) return GetLastError();
     CloseHandle(h);
     return DWORD{0};
   };
-  EXPECT_EQ(opens(GENERIC_READ), 0u);
-  EXPECT_EQ(opens(GENERIC_WRITE), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  EXPECT_EQ(ReadFile(out), "the page before");
+  const std::vector<std::string> names = pindrel_testing::NamesIn(dir_.path());
+  ASSERT_EQ(names.size(), 3u);
+  const std::string temp = dir_ / names[0];
+  EXPECT_TRUE(names[0].starts_with(".page.htm.") && names[0].ends_with(".tmp")) << names[0];
+  EXPECT_EQ(opens(temp, GENERIC_READ), 0u);
+  EXPECT_EQ(opens(temp, GENERIC_WRITE), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
   html_out.CloseHTML();
-  EXPECT_EQ(opens(GENERIC_WRITE), 0u);
+  EXPECT_EQ(ReadFile(out), std::string(kPageHead1) + "\r\n" + std::string(kPageCharset) +
+                               "\r\n" + std::string(kPageHead2) + "\r\n" +
+                               std::string(kPageTail) + "\r\n");
+  EXPECT_EQ(opens(out, GENERIC_WRITE), 0u);
+  EXPECT_EQ(pindrel_testing::NamesIn(dir_.path()),
+            (std::vector<std::string>{"fav", "page.htm"}));
+}
+
+// A page that another program has open, sharing it for reading and writing
+// but not for deleting, cannot be replaced: the Generate fails with the
+// system's code, the old page stays as it was, and the new one is not left
+// beside it. Once the page is let go, it is replaced.
+TEST_F(GenerateOnDisk, APageThatCannotBeReplacedStaysAsItWas) {
+  const std::string out = dir_ / "page.htm";
+  WriteFile(out, "the page before");
+  const HANDLE held = CreateFileW(Native(out).c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  const int code = GenerateInto(out);
+  CloseHandle(held);
+  EXPECT_TRUE(code == ERROR_SHARING_VIOLATION || code == ERROR_UNABLE_TO_REMOVE_REPLACED)
+      << code;
+  EXPECT_EQ(ReadFile(out), "the page before");
+  EXPECT_EQ(pindrel_testing::NamesIn(dir_.path()),
+            (std::vector<std::string>{"fav", "page.htm"}));
+  EXPECT_EQ(GenerateInto(out), 0);
+  EXPECT_EQ(ReadFile(out), pindrel_testing::kOneLinkPage);
 }
 
 // Standard output for a moment set to `h`.
@@ -177,17 +214,22 @@ TEST(SystemOutput, AConsoleShowsTheTextTheBytesSpell) {
   CloseHandle(console);
 }
 
-// Dropping a file without Close() releases it too.
+// Dropping a file without Close() releases it too, and takes back what it
+// wrote: the old file stays, and the new one goes.
 TEST(SystemOutput, ReleasedFilesAreLetGo) {
   TempDir dir;
+  WriteFile(dir / "f.htm", "before");
   IoStatus status;
   std::unique_ptr<OutputFile> file = SystemOutput().Create(dir / "f.htm", &status);
   ASSERT_NE(file, nullptr) << status.code;
   EXPECT_TRUE(file->Write(std::string(300, 'x')).ok());
-  EXPECT_FALSE(NothingHolds(dir / "f.htm"));
+  const std::vector<std::string> names = pindrel_testing::NamesIn(dir.path());
+  ASSERT_EQ(names.size(), 2u);
+  EXPECT_FALSE(NothingHolds(dir / names[0]));
   file.reset();
   EXPECT_TRUE(NothingHolds(dir / "f.htm"));
-  EXPECT_EQ(ReadFile(dir / "f.htm"), std::string(300, 'x'));
+  EXPECT_EQ(ReadFile(dir / "f.htm"), "before");
+  EXPECT_EQ(pindrel_testing::NamesIn(dir.path()), std::vector<std::string>{"f.htm"});
 }
 
 }  // namespace

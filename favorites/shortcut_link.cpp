@@ -17,6 +17,8 @@ void ReadShortcutLink(Disk& disk, const std::string& path,
   if (decidable == Decidable::kWebLinks && !IsWebLink(link->url)) return;
   const long long saved = link->times.saved != 0 ? link->times.saved : link->times.modified;
   link->fate = dead_links->Decide(link->url, saved, &link->archive_url, tally);
+  // A moved link followed is written as if the shortcut held its new URL.
+  if (link->fate == LinkFate::kFollowed) link->url.swap(link->archive_url);
 }
 
 }  // namespace favorites

@@ -17,7 +17,9 @@ struct ShortcutLink {
   std::string url;  // as the shortcut holds it; "N/A" when it holds none
   FileTimes times;  // only when asked for or needed by the decision
   LinkFate fate = LinkFate::kAsIs;
-  std::string archive_url;  // where the link goes when fate is kArchived
+  // Where the link goes when fate is kArchived. For kFollowed `url` holds
+  // the new URL already, and this the one the shortcut holds.
+  std::string archive_url;
 };
 
 // Which links a writer lets the decision touch: every one with a URL, or

@@ -42,8 +42,12 @@ bool Unescape(std::string_view text, std::string* out) {
 
 }  // namespace
 
+int ResultsVersionOf(std::string_view bytes) {
+  return bytes.substr(0, kResultsHeaderV1.size()) == kResultsHeaderV1 ? 1 : kResultsVersion;
+}
+
 std::string FormatResultLine(std::string_view url, const LinkResult& result,
-                             long long checked) {
+                             long long checked, int version) {
   std::string line = IsoUtc(checked);
   line.push_back('\t');
   line.append(LinkClassName(result.link_class));
@@ -57,18 +61,27 @@ std::string FormatResultLine(std::string_view url, const LinkResult& result,
   } else {
     AppendEscaped(result.final_url, &line);
   }
+  if (version >= 2) {
+    line.push_back('\t');
+    if (result.reason.empty()) {
+      line.push_back('-');
+    } else {
+      AppendEscaped(result.reason, &line);
+    }
+  }
   line.push_back('\n');
   return line;
 }
 
 bool ParseResultLine(std::string_view line, std::string* url,
-                     StoredResult* stored) {
-  std::string_view field[5];
-  for (int i = 0; i < 5; ++i) {
+                     StoredResult* stored, int version) {
+  const int fields = version >= 2 ? 6 : 5;
+  std::string_view field[6];
+  for (int i = 0; i < fields; ++i) {
     const size_t tab = line.find('\t');
-    if ((tab == std::string_view::npos) != (i == 4)) return false;
+    if ((tab == std::string_view::npos) != (i == fields - 1)) return false;
     field[i] = line.substr(0, tab);
-    if (i < 4) line.remove_prefix(tab + 1);
+    if (i < fields - 1) line.remove_prefix(tab + 1);
   }
   const std::optional<long long> checked = ParseIsoUtc(field[0]);
   const std::optional<LinkClass> link_class = ParseLinkClass(field[1]);
@@ -85,15 +98,20 @@ bool ParseResultLine(std::string_view line, std::string* url,
   if (!Unescape(field[3], url)) return false;
   std::string final_url;
   if (field[4] != "-" && !Unescape(field[4], &final_url)) return false;
+  std::string reason;
+  // A field cut short ends in a lone "\" once closed: see kCutLineEnd.
+  if (fields == 6 && field[5] != "-" && !Unescape(field[5], &reason)) return false;
   stored->checked = *checked;
   stored->result.link_class = *link_class;
   stored->result.status = status;
   stored->result.final_url = std::move(final_url);
+  stored->result.reason = OneLineReason(reason);
   return true;
 }
 
 std::unordered_map<std::string, StoredResult> ParseResults(std::string_view bytes) {
   std::unordered_map<std::string, StoredResult> results;
+  const int version = ResultsVersionOf(bytes);
   std::string url;
   StoredResult stored;
   for (;;) {
@@ -102,7 +120,7 @@ std::unordered_map<std::string, StoredResult> ParseResults(std::string_view byte
     const std::string_view line = bytes.substr(0, lf);
     bytes.remove_prefix(lf + 1);
     if (line.empty() || line.front() == '#') continue;
-    if (ParseResultLine(line, &url, &stored)) results[url] = std::move(stored);
+    if (ParseResultLine(line, &url, &stored, version)) results[url] = std::move(stored);
   }
   return results;
 }
@@ -119,7 +137,8 @@ ResultsFile LoadResultsFile(const std::string& path) {
   ResultsFile file;
   std::string reason;
   // The header first, and no more, so that a file that is none is never
-  // read whole.
+  // read whole. The current header is the longer one.
+  static_assert(kResultsHeader.size() >= kResultsHeaderV1.size());
   ReadStatus status = ReadWholeFile(path, &file.bytes, &reason, kResultsHeader.size());
   if (status == ReadStatus::kMissing) {
     file.reason = reason;
@@ -128,7 +147,9 @@ ResultsFile LoadResultsFile(const std::string& path) {
   if (status == ReadStatus::kFailed) throw EInOutError(kCodeFileNotOpen, "read", path, reason);
   file.exists = true;
   if (file.bytes.empty()) return file;
-  if (file.bytes != kResultsHeader) {
+  file.version = ResultsVersionOf(file.bytes);
+  if (file.bytes.substr(0, file.version == 1 ? kResultsHeaderV1.size() : kResultsHeader.size()) !=
+      (file.version == 1 ? kResultsHeaderV1 : kResultsHeader)) {
     throw ResultsFileError("'" + path + "' is not a results file of 'pindrel-cli check' " +
                            "(its first line is not \"" +
                            std::string(kResultsHeader.substr(0, kResultsHeader.size() - 1)) +
@@ -170,7 +191,8 @@ ResultsLog::ResultsLog(const std::string& path, std::string_view existing)
     : path_(path),
       lead_(existing.empty()             ? kResultsHeader
             : existing.back() != '\n'   ? kCutLineEnd
-                                        : std::string_view()) {}
+                                        : std::string_view()),
+      version_(ResultsVersionOf(existing)) {}
 
 void ResultsLog::Finish() {
   if (file_ != nullptr || lead_ != kResultsHeader) return;
@@ -180,7 +202,7 @@ void ResultsLog::Finish() {
 
 void ResultsLog::Append(std::string_view url, const LinkResult& result,
                         long long checked) {
-  line_ = FormatResultLine(url, result, checked);
+  line_ = FormatResultLine(url, result, checked, version_);
   if (file_ == nullptr) {
     file_ = std::make_unique<AppendFile>(path_);
     line_.insert(0, lead_);

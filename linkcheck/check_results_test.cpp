@@ -14,45 +14,64 @@ using pindrel_testing::WriteFile;
 
 constexpr long long kTime = 1797364633;  // 2026-12-15T19:57:13Z
 
-TEST(ResultLine, RoundTripsEveryClassAndAwkwardUrls) {
+TEST(ResultLine, RoundTripsEveryClassAndAwkwardUrlsInBothVersions) {
   const std::string kAwkward = "http://a.test/x\ty\\z\r\n#";
-  for (int i = 0; i < kLinkClassCount; ++i) {
-    const LinkResult r{static_cast<LinkClass>(i), i % 2 ? 301 : 0,
-                       i % 3 ? "" : "https://b.test/\t", ""};
-    const std::string line = FormatResultLine(kAwkward, r, kTime);
-    ASSERT_EQ(line.back(), '\n');
-    // One line, five fields.
-    EXPECT_EQ(line.find('\n'), line.size() - 1) << line;
-    EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), 4) << line;
-    std::string url;
-    StoredResult back;
-    ASSERT_TRUE(ParseResultLine(std::string_view(line).substr(0, line.size() - 1), &url, &back))
-        << line;
-    EXPECT_EQ(url, kAwkward);
-    EXPECT_EQ(back.checked, kTime);
-    EXPECT_EQ(back.result.link_class, r.link_class);
-    EXPECT_EQ(back.result.status, r.status);
-    EXPECT_EQ(back.result.final_url, r.final_url);
+  for (const int version : {1, 2}) {
+    for (int i = 0; i < kLinkClassCount; ++i) {
+      const LinkResult r{static_cast<LinkClass>(i), i % 2 ? 301 : 0,
+                         i % 3 ? "" : "https://b.test/\t", i % 4 ? "" : "a \\ b\tc"};
+      const std::string line = FormatResultLine(kAwkward, r, kTime, version);
+      ASSERT_EQ(line.back(), '\n');
+      // One line, five fields, six from the second version on.
+      EXPECT_EQ(line.find('\n'), line.size() - 1) << line;
+      EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), version == 1 ? 4 : 5) << line;
+      std::string url;
+      StoredResult back;
+      const std::string_view whole = std::string_view(line).substr(0, line.size() - 1);
+      ASSERT_TRUE(ParseResultLine(whole, &url, &back, version)) << line;
+      EXPECT_FALSE(ParseResultLine(whole, &url, &back, 3 - version)) << line;
+      EXPECT_EQ(url, kAwkward);
+      EXPECT_EQ(back.checked, kTime);
+      EXPECT_EQ(back.result.link_class, r.link_class);
+      EXPECT_EQ(back.result.status, r.status);
+      EXPECT_EQ(back.result.final_url, r.final_url);
+      // A reason read back is one line: its tab is a space.
+      EXPECT_EQ(back.result.reason, version == 1 || i % 4 ? "" : "a \\ b c") << line;
+    }
   }
   EXPECT_EQ(FormatResultLine("http://a.test/", LinkResult{LinkClass::kGone, 404, "", ""}, kTime),
+            "2026-12-15T19:57:13Z\tgone\t404\thttp://a.test/\t-\t-\n");
+  EXPECT_EQ(FormatResultLine("http://a.test/",
+                             LinkResult{LinkClass::kUnreachable, 0, "", "Connection refused"},
+                             kTime),
+            "2026-12-15T19:57:13Z\tunreachable\t-\thttp://a.test/\t-\tConnection refused\n");
+  EXPECT_EQ(FormatResultLine("http://a.test/", LinkResult{LinkClass::kGone, 404, "", "x"}, kTime, 1),
             "2026-12-15T19:57:13Z\tgone\t404\thttp://a.test/\t-\n");
 }
 
 TEST(ResultLine, RejectsWhatIsNoResult) {
   for (const char* bad : {
-           "", "2026-12-15T19:57:13Z\tgone\t404\thttp://a.test/",  // four fields
-           "2026-12-15T19:57:13Z\tgone\t404\thttp://a.test/\t-\tmore",
-           "2026-12-15 19:57:13\tgone\t404\thttp://a.test/\t-",
-           "2026-12-15T19:57:13Z\tdead\t404\thttp://a.test/\t-",
-           "2026-12-15T19:57:13Z\tgone\t40\thttp://a.test/\t-",
-           "2026-12-15T19:57:13Z\tgone\t404x\thttp://a.test/\t-",
-           "2026-12-15T19:57:13Z\tgone\t404\t\t-",
-           "2026-12-15T19:57:13Z\tgone\t404\thttp://a.test/\\q\t-",
-           "2026-12-15T19:57:13Z\tgone\t404\thttp://a.test/\\\t-"}) {
+           "", "2026-12-15T19:57:13Z\tgone\t404\thttp://a.test/\t-",  // five fields
+           "2026-12-15T19:57:13Z\tgone\t404\thttp://a.test/\t-\t-\tmore",
+           "2026-12-15 19:57:13\tgone\t404\thttp://a.test/\t-\t-",
+           "2026-12-15T19:57:13Z\tdead\t404\thttp://a.test/\t-\t-",
+           "2026-12-15T19:57:13Z\tgone\t40\thttp://a.test/\t-\t-",
+           "2026-12-15T19:57:13Z\tgone\t404x\thttp://a.test/\t-\t-",
+           "2026-12-15T19:57:13Z\tgone\t404\t\t-\t-",
+           "2026-12-15T19:57:13Z\tgone\t404\thttp://a.test/\\q\t-\t-",
+           "2026-12-15T19:57:13Z\tgone\t404\thttp://a.test/\\\t-\t-",
+           "2026-12-15T19:57:13Z\terror\t-\thttp://a.test/\t-\tcut\\",
+           "2026-12-15T19:57:13Z\terror\t-\thttp://a.test/\t-\tcut\\q"}) {
     std::string url;
     StoredResult r;
     EXPECT_FALSE(ParseResultLine(bad, &url, &r)) << bad;
   }
+  std::string url;
+  StoredResult r;
+  EXPECT_FALSE(ParseResultLine("2026-12-15T19:57:13Z\tgone\t404\thttp://a.test/\t-\t-", &url,
+                               &r, 1))
+      << "six fields in the first version";
+  EXPECT_TRUE(ParseResultLine("2026-12-15T19:57:13Z\tgone\t404\thttp://a.test/\t-", &url, &r, 1));
 }
 
 TEST(ParseResults, ACutLastLineAndCommentsDoNotCountTheLastLineOfAUrlWins) {
@@ -98,22 +117,58 @@ TEST(ResultsLog, StartsWithTheHeaderGoesOnAfterACutLineAndWritesOnlyWhenTold) {
 }
 
 // Wherever a crash cut a line, a run that goes on never reads the rest of it
-// as a result: not a URL cut short, nor a final URL cut inside an escape.
+// as a result: not a URL cut short, nor a final URL or a reason cut inside
+// an escape, in a file of either version.
 TEST(ResultsLog, ALineCutAnywhereNeverReadsAsAResultOnceClosed) {
   TempDir dir;
   const std::string path = dir / "results";
-  const std::string cut =
-      FormatResultLine("http://c/x", {LinkClass::kMoved, 301, "http://c/a\\b\tc", ""}, kTime);
-  for (size_t keep = 1; keep < cut.size(); ++keep) {
-    WriteFile(path, std::string(kResultsHeader) + cut.substr(0, keep));
-    {
-      ResultsLog log(path, ReadFile(path));
-      log.Append("http://d/", {LinkClass::kOk, 200, "", ""}, kTime);
+  for (const int version : {1, 2}) {
+    const std::string header(version == 1 ? kResultsHeaderV1 : kResultsHeader);
+    const std::string cut = FormatResultLine(
+        "http://c/x", {LinkClass::kError, 301, "http://c/a\\b\tc", "a\\b\tc"}, kTime, version);
+    for (size_t keep = 1; keep < cut.size(); ++keep) {
+      WriteFile(path, header + cut.substr(0, keep));
+      {
+        ResultsLog log(path, ReadFile(path));
+        log.Append("http://d/", {LinkClass::kOk, 200, "", ""}, kTime);
+      }
+      const auto results = ParseResults(ReadFile(path));
+      EXPECT_EQ(results.size(), 1u) << version << " " << keep << ": " << cut.substr(0, keep);
+      EXPECT_EQ(results.count("http://d/"), 1u) << version << " " << keep;
     }
-    const auto results = ParseResults(ReadFile(path));
-    EXPECT_EQ(results.size(), 1u) << keep << ": " << cut.substr(0, keep);
-    EXPECT_EQ(results.count("http://d/"), 1u) << keep;
   }
+}
+
+// A file of the first version is read, and goes on in its own version: the
+// reasons are lost, the lines still read, and the file never mixes the two.
+TEST(ResultsLog, AFileOfTheFirstVersionGoesOnInItsOwnVersion) {
+  TempDir dir;
+  const std::string path = dir / "results";
+  const std::string old_file = std::string(kResultsHeaderV1) +
+                               "2026-12-15T19:57:13Z\tgone\t404\thttp://a/\t-\n";
+  WriteFile(path, old_file);
+  ResultsFile file = LoadResultsFile(path);
+  EXPECT_EQ(file.version, 1);
+  ASSERT_EQ(file.results.size(), 1u);
+  EXPECT_EQ(file.results.at("http://a/").result.status, 404);
+  {
+    ResultsLog log(path, file.bytes);
+    log.Append("http://b/", {LinkClass::kUnreachable, 0, "", "Connection refused"}, kTime);
+  }
+  EXPECT_EQ(ReadFile(path),
+            old_file + "2026-12-15T19:57:13Z\tunreachable\t-\thttp://b/\t-\n");
+  file = LoadResultsFile(path);
+  ASSERT_EQ(file.results.size(), 2u);
+  EXPECT_EQ(file.results.at("http://b/").result.link_class, LinkClass::kUnreachable);
+  EXPECT_EQ(file.results.at("http://b/").result.reason, "");
+  // A new file is of the current version, and keeps the reason.
+  {
+    ResultsLog log(dir / "new", "");
+    log.Append("http://b/", {LinkClass::kUnreachable, 0, "", "Connection refused"}, kTime);
+  }
+  file = LoadResultsFile(dir / "new");
+  EXPECT_EQ(file.version, kResultsVersion);
+  EXPECT_EQ(file.results.at("http://b/").result.reason, "Connection refused");
 }
 
 TEST(ResultsLog, AFileThatCannotBeOpenedIsAnOutputError) {
@@ -151,6 +206,13 @@ TEST(LoadResultsFile, TakesOnlyAResultsFileWithinItsLimits) {
       {"long-last-line", header + std::string(kMaxResultLine + 1, 'x'),
        "line 2: longer than", 0},
       {"at-the-limit", header + std::string(kMaxResultLine, 'x') + "\n", "", 0},
+      {"first-version", std::string(kResultsHeaderV1) +
+                            "2026-12-15T19:57:13Z\tok\t200\thttp://a.test/\t-\n", "", 1},
+      {"first-version-header", std::string(kResultsHeaderV1), "", 0},
+      {"first-version-long-line",
+       std::string(kResultsHeaderV1) + std::string(kMaxResultLine + 1, 'x') + "\n",
+       "line 2: longer than", 0},
+      {"second-header-cut", header.substr(0, header.size() - 2), "is not a results file", 0},
   };
   for (const auto& c : kCases) {
     WriteFile(dir / c.name, c.bytes);

@@ -23,6 +23,14 @@ enum class DeadMode {
 // "keep", "mark", "drop", "archive"; nullopt for another word.
 std::optional<DeadMode> ParseDeadMode(std::string_view word);
 
+enum class MovedMode {
+  kKeep,    // a moved link as the shortcut holds it
+  kFollow,  // a moved link goes where its redirects led
+};
+
+// "keep", "follow"; nullopt for another word.
+std::optional<MovedMode> ParseMovedMode(std::string_view word);
+
 inline constexpr std::string_view kDeadMark = " (dead)";
 
 // The web archive's copy of `url` nearest the time `seconds` (since 1970):
@@ -34,7 +42,7 @@ inline constexpr std::string_view kDeadMark = " (dead)";
 std::string ArchiveUrl(std::string_view url, long long seconds);
 
 // What a writer does with one link.
-enum class LinkFate { kAsIs, kMarked, kDropped, kArchived };
+enum class LinkFate { kAsIs, kMarked, kDropped, kArchived, kFollowed };
 
 // What the decisions of one output came to.
 struct DeadLinkTally {
@@ -43,6 +51,7 @@ struct DeadLinkTally {
   unsigned long marked = 0;
   unsigned long dropped = 0;
   unsigned long archived = 0;
+  unsigned long followed = 0;  // moved links given their new URL
 };
 
 // Whether a decision counts in the tally: a writer's second look at a link
@@ -62,15 +71,23 @@ class DeadLinks {
             const std::unordered_map<std::string, LinkClass>& classes,
             const AnsiCodePage& code_page = AnsiCodePage::Default());
 
+  // With kFollow, a link whose class is kMoved goes to its final URL in
+  // `final_urls` (by the URLs a check stored them under), with the link's
+  // own fragment where that has none, as a browser keeps it over a redirect;
+  // unless its class is among the dead ones, which decides first.
+  void SetMoved(MovedMode mode, const std::unordered_map<std::string, std::string>& final_urls);
+
   DeadMode mode() const { return mode_; }
   // True when a URL's class is among the dead classes. A URL the check
   // never gave a class is not dead.
   bool IsDead(std::string_view url) const;
   // What becomes of the link to `url`: kAsIs when it is not dead or the
-  // mode is keep, else the mode's fate. For kArchived, `*archive_url` gets
-  // the archive's URL of the link's web URL for the time `saved` (the shortcut's Modified= time,
-  // else its file's modification time; 0 when neither is known).
-  LinkFate Decide(std::string_view url, long long saved, std::string* archive_url,
+  // mode is keep, else the mode's fate; kFollowed for a moved link to
+  // follow (see SetMoved). `*new_url` gets where the link goes instead: for
+  // kArchived the archive's URL of the link's web URL for the time `saved`
+  // (the shortcut's Modified= time, else its file's modification time; 0
+  // when neither is known), for kFollowed its final URL.
+  LinkFate Decide(std::string_view url, long long saved, std::string* new_url,
                   Tally tally = Tally::kCount) const;
   // What the decisions counted so far came to.
   const DeadLinkTally& tally() const { return tally_; }
@@ -79,6 +96,7 @@ class DeadLinks {
   DeadMode mode_;
   LinkClassSet dead_;
   std::unordered_map<std::string, LinkClass> classes_;  // by CheckKey()
+  std::unordered_map<std::string, std::string> final_urls_;  // by CheckKey(), to follow
   const AnsiCodePage& code_page_;
   mutable DeadLinkTally tally_;
 };

@@ -57,6 +57,46 @@ TEST(DeadLinks, TalliesWhatItDecided) {
   EXPECT_EQ(dead.tally().marked + dead.tally().dropped, 0u);
 }
 
+// A moved link followed goes to its final URL, its own fragment kept; the
+// dead classes decide first; only web URLs are followed; keep follows none.
+TEST(DeadLinks, FollowsMovedLinksWhenAsked) {
+  const std::unordered_map<std::string, LinkClass> classes = {
+      {"http://old.test/a", LinkClass::kMoved},
+      {"http://old.test/b", LinkClass::kMoved},
+      {"http://old.test/c", LinkClass::kMoved},
+      {"http://ok.test/", LinkClass::kOk}};
+  const std::unordered_map<std::string, std::string> final_urls = {
+      {"http://old.test/a", "https://new.test/a"},
+      {"http://old.test/b", "javascript:alert(1)"},
+      {"http://ok.test/", "https://elsewhere.test/"}};
+  const struct {
+    MovedMode moved;
+    LinkClassSet dead;
+    const char* url;
+    LinkFate want;
+    const char* new_url;
+  } kCases[] = {
+      {MovedMode::kFollow, DefaultDeadClasses(), "http://old.test/a", LinkFate::kFollowed,
+       "https://new.test/a"},
+      {MovedMode::kFollow, DefaultDeadClasses(), "HTTP://OLD.test/a#part", LinkFate::kFollowed,
+       "https://new.test/a#part"},
+      {MovedMode::kFollow, DefaultDeadClasses(), "http://old.test/b", LinkFate::kAsIs, ""},
+      {MovedMode::kFollow, DefaultDeadClasses(), "http://old.test/c", LinkFate::kAsIs, ""},
+      {MovedMode::kFollow, DefaultDeadClasses(), "http://ok.test/", LinkFate::kAsIs, ""},
+      {MovedMode::kKeep, DefaultDeadClasses(), "http://old.test/a", LinkFate::kAsIs, ""},
+      {MovedMode::kFollow, *ParseLinkClassList("gone,moved"), "http://old.test/a",
+       LinkFate::kMarked, ""},
+  };
+  for (const auto& c : kCases) {
+    DeadLinks dead(DeadMode::kMark, c.dead, classes);
+    dead.SetMoved(c.moved, final_urls);
+    std::string new_url;
+    EXPECT_EQ(dead.Decide(c.url, 0, &new_url), c.want) << c.url;
+    EXPECT_EQ(new_url, c.new_url) << c.url;
+    EXPECT_EQ(dead.tally().followed, c.want == LinkFate::kFollowed ? 1u : 0u);
+  }
+}
+
 TEST(ArchiveUrl, TheDateInUtcOrNone) {
   EXPECT_EQ(ArchiveUrl("http://a.test/p?q=1", 1797364633),
             "https://web.archive.org/web/20261215195713/http://a.test/p?q=1");

@@ -39,6 +39,9 @@ struct HttpAnswer {
   int status = 0;            // when failure is kNone
   std::string location;      // the Location header as sent, or ""
   std::string retry_after;   // the Retry-After header as sent, or ""
+  // With a failure: the library's words for it ("Connection refused"),
+  // or "" when it gave none.
+  std::string reason;
   // The peer that answered has a public address (see IsPublicAddress):
   // known when failure is kNone, and may be for a failure after the
   // connection was made (kTls, kDropped, kMalformed). Where a proxy is

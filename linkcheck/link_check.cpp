@@ -152,10 +152,12 @@ void LinkCheck::Add(std::string_view url) {
   } else if (!web && IsHttpUrl(url)) {
     // A web link that no browser could follow is broken as written.
     e.done = true;
+    e.told = true;
     e.result.link_class = LinkClass::kError;
-    e.result.reason = "not a valid URL: " + problem;
+    e.result.reason = OneLineReason("not a valid URL: " + problem);
   } else {
     e.done = true;  // kSkipped
+    e.told = true;
   }
 }
 
@@ -166,11 +168,18 @@ void LinkCheck::Reuse(std::string_view url, const LinkResult& result) {
   if (!e.web) return;  // a skipped or invalid URL stays as it is
   e.result = result;
   e.done = true;
+  e.told = true;
 }
 
 const LinkResult* LinkCheck::Find(std::string_view url) const {
   const auto it = index_.find(CheckKey(url));
   if (it == index_.end() || !entries_[it->second].done) return nullptr;
+  return &entries_[it->second].result;
+}
+
+const LinkResult* LinkCheck::Told(std::string_view url) const {
+  const auto it = index_.find(CheckKey(url));
+  if (it == index_.end() || !entries_[it->second].told) return nullptr;
   return &entries_[it->second].result;
 }
 
@@ -202,6 +211,10 @@ void LinkCheck::Run(HttpClient& client, CheckObserver* observer) {
   const size_t jobs = static_cast<size_t>(std::max(1, settings_.jobs));
   std::vector<HttpAnswer> answers;
   while (unfinished_ > 0) {
+    if (observer_ != nullptr && observer_->StopRequested()) {
+      stopped_ = true;
+      break;
+    }
     const long long now = client.NowMs();
     while (!delayed_.empty() && delayed_.top().at <= now) {
       QueueProbe(delayed_.top().probe, false);
@@ -241,6 +254,12 @@ void LinkCheck::Run(HttpClient& client, CheckObserver* observer) {
     if (observer_ != nullptr && !answers.empty()) observer_->Answered(answers_);
   }
   probes_ = {};
+  hosts_ = {};
+  startable_ = {};
+  delayed_ = {};
+  held_ = {};
+  in_flight_ = 0;
+  unfinished_ = 0;
 }
 
 void LinkCheck::UnmarkStartable(const std::string& host) {
@@ -283,16 +302,16 @@ void LinkCheck::TakeAnswer(const HttpAnswer& a, long long now) {
   if (a.failure != HttpFailure::kNone) {
     if (!OfflineKind(a.failure)) network_seen_ = true;
     switch (a.failure) {
-      case HttpFailure::kNoHost: return Finish(p, LinkClass::kNoHost, 0);
-      case HttpFailure::kUnreachable: return Finish(p, LinkClass::kUnreachable, 0);
-      case HttpFailure::kTls: return Finish(p, LinkClass::kTls, 0);
+      case HttpFailure::kNoHost: return Finish(p, LinkClass::kNoHost, 0, a.reason);
+      case HttpFailure::kUnreachable: return Finish(p, LinkClass::kUnreachable, 0, a.reason);
+      case HttpFailure::kTls: return Finish(p, LinkClass::kTls, 0, a.reason);
       case HttpFailure::kProxy:
         if (!proxy_unreachable_) {
           proxy_unreachable_ = true;
           proxy_ = a.proxy;
           proxy_error_ = a.proxy_error;
         }
-        return Finish(p, LinkClass::kUnreachable, 0, false);
+        return Finish(p, LinkClass::kUnreachable, 0, a.proxy_error, false);
       case HttpFailure::kMalformed:
       case HttpFailure::kDropped:
         // A server may break on HEAD alone. Asking again with GET is the
@@ -305,7 +324,7 @@ void LinkCheck::TakeAnswer(const HttpAnswer& a, long long now) {
         if (a.failure == HttpFailure::kDropped && !probe.retried) {
           return Retry(p, now + settings_.retry_pause_ms);
         }
-        return Finish(p, LinkClass::kError, 0);
+        return Finish(p, LinkClass::kError, 0, a.reason);
       case HttpFailure::kTimeout:
         // A HEAD left unanswered is asked again with GET after the pause,
         // as its one retry.
@@ -313,7 +332,7 @@ void LinkCheck::TakeAnswer(const HttpAnswer& a, long long now) {
           probe.method = HttpMethod::kGet;
           return Retry(p, now + settings_.retry_pause_ms);
         }
-        return Finish(p, LinkClass::kTimeout, 0);
+        return Finish(p, LinkClass::kTimeout, 0, a.reason);
       case HttpFailure::kNone: break;
     }
     return;
@@ -350,7 +369,7 @@ void LinkCheck::TakeAnswer(const HttpAnswer& a, long long now) {
 
 void LinkCheck::Redirect(size_t p, int status, const std::string& location) {
   Probe& probe = probes_[p];
-  if (location.empty()) return Finish(p, LinkClass::kError, status);
+  if (location.empty()) return Finish(p, LinkClass::kError, status, "redirect without Location");
   // The Location as a browser follows it: resolved, then made a URL by the
   // same rules as a link (a raw space is "%20"); its fragment is not fetched.
   const std::string resolved = ResolveUrl(probe.current, location);
@@ -359,17 +378,23 @@ void LinkCheck::Redirect(size_t p, int status, const std::string& location) {
   if (!web) {
     probe.current = resolved;
     ++probe.hops;
-    entries_[probe.entry].result.reason = "a redirect to an invalid URL: " + problem;
-    return Finish(p, LinkClass::kError, status);
+    return Finish(p, LinkClass::kError, status, "a redirect to an invalid URL: " + problem);
   }
   const std::string target(web->WithoutFragment());
   // Never anything but http: and https:, and never the same URL twice.
-  if (!IsHttpUrl(target) || probe.hops >= settings_.max_redirects ||
-      target == entries_[probe.entry].url ||
-      std::find(probe.seen.begin(), probe.seen.end(), target) != probe.seen.end()) {
+  const char* refusal = nullptr;
+  if (!IsHttpUrl(target)) {
+    refusal = "redirect to a non-web URL";
+  } else if (target == entries_[probe.entry].url ||
+             std::find(probe.seen.begin(), probe.seen.end(), target) != probe.seen.end()) {
+    refusal = "redirect loop";
+  } else if (probe.hops >= settings_.max_redirects) {
+    refusal = "too many redirects";
+  }
+  if (refusal != nullptr) {
     probe.current = target;
     ++probe.hops;
-    return Finish(p, LinkClass::kError, status);
+    return Finish(p, LinkClass::kError, status, refusal);
   }
   if ((status == 301 || status == 308) && !KeepsPage(probe.current, target)) {
     probe.moved = true;
@@ -387,13 +412,15 @@ void LinkCheck::Retry(size_t p, long long at) {
   delayed_.push({at, p});
 }
 
-void LinkCheck::Finish(size_t p, LinkClass link_class, int status, bool tell) {
+void LinkCheck::Finish(size_t p, LinkClass link_class, int status, std::string_view reason,
+                       bool tell) {
   Probe& probe = probes_[p];
   Entry& e = entries_[probe.entry];
   e.done = true;
   e.result.link_class = link_class;
   e.result.status = status;
   e.result.final_url = probe.hops > 0 ? probe.current : std::string();
+  e.result.reason = OneLineReason(reason);
   --unfinished_;
   probe.seen = {};
   probe.current = {};
@@ -412,6 +439,7 @@ void LinkCheck::Finish(size_t p, LinkClass link_class, int status, bool tell) {
 }
 
 void LinkCheck::Report(size_t entry) {
+  entries_[entry].told = true;
   if (observer_ != nullptr) observer_->Checked(entries_[entry].url, entries_[entry].result);
 }
 

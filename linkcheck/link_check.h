@@ -46,6 +46,9 @@ class CheckObserver {
   virtual void Checked(const std::string& url, const LinkResult& result) = 0;
   // Called after each answer: requests answered so far.
   virtual void Answered(unsigned long /*requests*/) {}
+  // Asked at least once a second while the run lasts: true ends it (see
+  // LinkCheck::Run).
+  virtual bool StopRequested() { return false; }
 };
 
 // One check of a set of URLs. Add every URL first, then Run() once.
@@ -66,11 +69,17 @@ class LinkCheck {
   void Reuse(std::string_view url, const LinkResult& result);
 
   // Fetches every added URL that has no result yet, telling `observer` (may
-  // be null) about each one fetched.
+  // be null) about each one fetched. When the observer asks it to stop, no
+  // further request starts and Run returns at once: the requests running
+  // are left to the client, and their URLs keep no result.
   void Run(HttpClient& client, CheckObserver* observer);
 
   // The result of `url`, once it has one; null for a URL not added.
   const LinkResult* Find(std::string_view url) const;
+  // The result of `url` once it may be shown while the check runs: known
+  // without a fetch (reused, skipped, invalid) or told to the observer
+  // (results held back are not); null before, and for a URL not added.
+  const LinkResult* Told(std::string_view url) const;
   size_t distinct() const { return entries_.size(); }
   // Distinct URLs that a check fetches (http: and https:), known or not.
   size_t web_links() const { return web_links_; }
@@ -80,6 +89,8 @@ class LinkCheck {
   // True when URLs were fetched, none got an HTTP answer, and every one
   // failed as an offline machine fails (no-host, unreachable, timeout).
   bool Offline() const { return fetched_ > 0 && !network_seen_; }
+  // True when the observer stopped Run() before every URL had its result.
+  bool stopped() const { return stopped_; }
   // True when the resolver said of names that they do not exist while
   // HTTP answers came from local peers only (loopback, private, link-local
   // addresses): what a machine cut off from the internet sees, so none of
@@ -97,6 +108,7 @@ class LinkCheck {
     std::string url;   // the key: the web URL without its fragment
     bool web = false;  // an http: or https: URL to fetch
     bool done = false;
+    bool told = false;  // known without a fetch, or told to the observer
     LinkResult result;
   };
   // One URL being fetched: where its redirects have led so far.
@@ -123,9 +135,11 @@ class LinkCheck {
 
   void Start(HttpClient& client, size_t probe);
   void TakeAnswer(const HttpAnswer& answer, long long now);
-  // Gives the probe's entry its result and tells it, or holds it until
-  // it may be told; `tell` false: never told (no word on the link).
-  void Finish(size_t probe, LinkClass link_class, int status, bool tell = true);
+  // Gives the probe's entry its result, with `reason` (see
+  // LinkResult::reason), and tells it, or holds it until it may be told;
+  // `tell` false: never told (no word on the link).
+  void Finish(size_t probe, LinkClass link_class, int status, std::string_view reason = {},
+              bool tell = true);
   void Redirect(size_t probe, int status, const std::string& location);
   void Retry(size_t probe, long long at);
   void Report(size_t entry);
@@ -155,6 +169,7 @@ class LinkCheck {
   size_t web_links_ = 0;
   unsigned long answers_ = 0;
   bool network_seen_ = false;
+  bool stopped_ = false;
   bool public_seen_ = false;  // an HTTP answer came from a public address
   bool proxy_unreachable_ = false;
   std::string proxy_, proxy_error_;

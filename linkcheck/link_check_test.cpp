@@ -297,6 +297,117 @@ TEST(LinkCheck, OfflineWhenNoLinkGotAnHttpAnswer) {
   }
 }
 
+// A failure keeps the words of the library, or the check's own for a
+// redirect it refuses, as one line; an HTTP status needs none.
+TEST(LinkCheck, KeepsWhyAFailureFailed) {
+  const struct {
+    const char* what;
+    std::map<std::string, std::vector<Reply>> table;
+    const char* reason;
+  } kCases[] = {
+      {"refused", {{kA, {FakeHttpClient::Fail(HttpFailure::kUnreachable, "Connection refused")}}},
+       "Connection refused"},
+      {"tls on two lines",
+       {{kA, {FakeHttpClient::Fail(HttpFailure::kTls, "SSL certificate problem:\r\n\tself-signed\n")}}},
+       "SSL certificate problem: self-signed"},
+      {"the GET's failure counts",
+       {{"HEAD http://a.test/page", {FakeHttpClient::Fail(HttpFailure::kMalformed, "head")}},
+        {kA, {FakeHttpClient::Fail(HttpFailure::kMalformed, "get")}}},
+       "get"},
+      {"timeout", {{kA, {FakeHttpClient::Fail(HttpFailure::kTimeout, "Operation timed out")}}},
+       "Operation timed out"},
+      {"no-host", {{kA, {FakeHttpClient::Fail(HttpFailure::kNoHost, "Could not resolve host")}}},
+       "Could not resolve host"},
+      {"loop", {{kA, {S(302, "/b")}}, {"http://a.test/b", {S(302, "/page")}}}, "redirect loop"},
+      {"to itself", {{kA, {S(301, "/page")}}}, "redirect loop"},
+      {"no location", {{kA, {S(302)}}}, "redirect without Location"},
+      {"to ftp", {{kA, {S(301, "ftp://a.test/x")}}}, "redirect to a non-web URL"},
+      {"eleven", {{kA, {S(302, "/x")}}, {"http://a.test/x", {S(302, "/x1")}},
+                  {"http://a.test/x1", {S(302, "/x2")}}, {"http://a.test/x2", {S(302, "/x3")}},
+                  {"http://a.test/x3", {S(302, "/x4")}}, {"http://a.test/x4", {S(302, "/x5")}},
+                  {"http://a.test/x5", {S(302, "/x6")}}, {"http://a.test/x6", {S(302, "/x7")}},
+                  {"http://a.test/x7", {S(302, "/x8")}}, {"http://a.test/x8", {S(302, "/x9")}},
+                  {"http://a.test/x9", {S(302, "/x10")}}},
+       "too many redirects"},
+      {"a status says it", {{kA, {S(500)}}}, ""},
+      {"gone", {{kA, {S(404)}}}, ""},
+      {"ok after a failure", {{"HEAD http://a.test/page", {F(HttpFailure::kDropped)}}}, ""},
+  };
+  for (const auto& c : kCases) {
+    FakeHttpClient client;
+    client.table = c.table;
+    LinkCheck check({});
+    check.Add(kA);
+    check.Add("http://b.test/");  // a network is seen
+    check.Run(client, nullptr);
+    ASSERT_NE(check.Find(kA), nullptr) << c.what;
+    EXPECT_EQ(check.Find(kA)->reason, c.reason) << c.what;
+  }
+}
+
+// What may be shown while the check runs: what is known without a fetch at
+// once, a fetched result once told, and never one held back (a name the
+// resolver denies while only local hosts answered).
+TEST(LinkCheck, ToldIsWhatTheObserverWasToldOrKnownWithoutAFetch) {
+  FakeHttpClient client;
+  client.table = {{"http://gone.test/", {F(HttpFailure::kNoHost)}},
+                  {"http://local.test/", {FakeHttpClient::Local(S(200))}}};
+  LinkCheck check({});
+  for (const char* url : {"http://gone.test/", "http://local.test/", "mailto:x@y.test",
+                          "http://known.test/"}) {
+    check.Add(url);
+  }
+  check.Reuse("http://known.test/", LinkResult{LinkClass::kOk, 200, "", ""});
+  EXPECT_NE(check.Told("mailto:x@y.test"), nullptr);
+  EXPECT_NE(check.Told("http://known.test/"), nullptr);
+  EXPECT_EQ(check.Told("http://local.test/"), nullptr);
+  check.Run(client, nullptr);
+  EXPECT_NE(check.Told("http://local.test/"), nullptr);
+  ASSERT_NE(check.Find("http://gone.test/"), nullptr);
+  EXPECT_EQ(check.Told("http://gone.test/"), nullptr);
+  EXPECT_TRUE(check.NoInternet());
+}
+
+TEST(OneLineReason, OneLineOfBoundedLengthWithoutControlCharacters) {
+  const struct { std::string in, want; } kCases[] = {
+      {"Connection refused", "Connection refused"},
+      {"  a\t\tb\r\nc \x7f ", "a b c"},
+      {"\x1b[31mred", "[31mred"},
+      {"-", ""},
+      {"- x", "- x"},
+      {std::string(300, 'x'), std::string(kMaxReason, 'x')},
+      // Not cut inside a character: "é" is two bytes.
+      {std::string(kMaxReason - 1, 'x') + "\xc3\xa9", std::string(kMaxReason - 1, 'x')},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(OneLineReason(c.in), c.want) << c.in;
+}
+
+// Told to stop, the run starts no further request and leaves the URLs not
+// yet answered without a result, to be asked another time.
+TEST(LinkCheck, StopsWhenTheObserverAsks) {
+  class StopAfterFirst : public Told {
+   public:
+    bool StopRequested() override { return !urls.empty(); }
+  };
+  FakeHttpClient client;
+  CheckSettings settings;
+  settings.jobs = 2;
+  LinkCheck check(settings);
+  for (int i = 0; i < 6; ++i) check.Add("http://h" + std::to_string(i) + ".test/");
+  StopAfterFirst told;
+  check.Run(client, &told);
+  EXPECT_TRUE(check.stopped());
+  EXPECT_EQ(told.urls.size(), 2u) << "the two answers of one wait are told";
+  EXPECT_EQ(client.log.size(), 2u);
+  EXPECT_EQ(check.unchecked(), 4u);
+  for (const std::string& url : told.urls) EXPECT_NE(check.Find(url), nullptr);
+  Told plain;
+  LinkCheck whole({});
+  whole.Add("http://a.test/");
+  whole.Run(client, &plain);
+  EXPECT_FALSE(whole.stopped());
+}
+
 // "No such name" is the resolver's word only while the internet is in
 // reach: a no-host result waits for an answer from a public peer, and is
 // never told when only local peers answered. Other results are told

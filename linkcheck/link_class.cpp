@@ -40,4 +40,24 @@ std::optional<LinkClassSet> ParseLinkClassList(std::string_view list) {
   }
 }
 
+std::string OneLineReason(std::string_view text) {
+  std::string line;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7f || c == ' ') {
+      if (!line.empty() && line.back() != ' ') line.push_back(' ');
+    } else {
+      line.push_back(c);
+    }
+  }
+  if (line.size() > kMaxReason) {
+    size_t cut = kMaxReason;
+    while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xc0) == 0x80) --cut;
+    line.resize(cut);
+  }
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  if (line == "-") line.clear();
+  return line;
+}
+
 }  // namespace favorites

@@ -3,6 +3,7 @@
 #ifndef PINDREL_LINKCHECK_LINK_CLASS_H_
 #define PINDREL_LINKCHECK_LINK_CLASS_H_
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -52,8 +53,18 @@ struct LinkResult {
   LinkClass link_class = LinkClass::kSkipped;
   int status = 0;         // the last request's HTTP status, 0: none
   std::string final_url;  // where redirects led; "" when none was followed
-  std::string reason;     // why it failed, in words, or ""
+  // Why a failure failed, in the HTTP library's words or the check's own
+  // ("redirect loop"): one line, as OneLineReason makes it; "" when none
+  // (an HTTP status says it).
+  std::string reason;
 };
+
+// `text` as a result's reason: every control character (a tab, a line
+// break) a space, runs of spaces one, no space at either end, at most
+// kMaxReason bytes (cut where a UTF-8 character starts), and "" for "-",
+// which the listings write for no reason.
+inline constexpr size_t kMaxReason = 200;
+std::string OneLineReason(std::string_view text);
 
 }  // namespace favorites
 

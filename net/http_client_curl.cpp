@@ -48,6 +48,7 @@ struct Transfer {
   size_t header_bytes = 0, body_bytes = 0;
   bool header_overflow = false;  // more headers than the bound
   bool body_cut = false;         // the body reached its bound: enough read
+  char error[CURL_ERROR_SIZE] = {};  // libcurl's words for a failure
 };
 
 // Whether the header line `line` is the field `name` (lower case), in any
@@ -364,6 +365,7 @@ class CurlClient : public HttpClient {
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, OnBody);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
     curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());
+    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->error);
     if (curl_multi_add_handle(multi_, e) != CURLM_OK) {
       throw std::runtime_error("cannot start a request with libcurl");
     }
@@ -415,6 +417,7 @@ class CurlClient : public HttpClient {
     a.id = t.id;
     if (t.header_overflow) {
       a.failure = HttpFailure::kMalformed;
+      a.reason = "more than " + std::to_string(t.settings->max_header) + " bytes of headers";
       return a;
     }
     char* ip = nullptr;
@@ -422,6 +425,9 @@ class CurlClient : public HttpClient {
     const bool public_peer = ip != nullptr && IsPublicAddress(std::string_view(ip));
     if (code != CURLE_OK && !(code == CURLE_WRITE_ERROR && t.body_cut)) {
       a.failure = FailureOf(code);
+      // The buffer has the details ("Failed to connect to a.test port 80
+      // after 3 ms: Connection refused"); the code's words where it is empty.
+      a.reason = t.error[0] != '\0' ? t.error : curl_easy_strerror(code);
       if (!t.proxy.empty() && ProxyNotReached(t, code, ip)) {
         a.failure = HttpFailure::kProxy;
         a.proxy = ShownProxy(t.proxy);
@@ -442,6 +448,7 @@ class CurlClient : public HttpClient {
     curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
     if (status < 100 || status > 999) {
       a.failure = HttpFailure::kMalformed;
+      a.reason = "no HTTP status";
       return a;
     }
     a.status = static_cast<int>(status);
@@ -484,6 +491,7 @@ class CurlClient : public HttpClient {
     }
     if (NowMs() < resolver_failing_until_) {
       answer.failure = HttpFailure::kTimeout;
+      answer.reason = kResolverFailing;
       answers->push_back(std::move(answer));
       return;
     }
@@ -504,7 +512,7 @@ class CurlClient : public HttpClient {
       std::thread(RunLookup, mailbox_, host).detach();
       ++lookups_running_;
     } catch (const std::system_error&) {
-      Release(host, HttpFailure::kTimeout, answers);
+      Release(host, HttpFailure::kTimeout, "the resolver could not be asked", answers);
     }
   }
 
@@ -518,13 +526,17 @@ class CurlClient : public HttpClient {
     }
     for (const auto& [host, code] : results) {
       --lookups_running_;
-      Release(host, Verdict(host, code), answers);
+      const HttpFailure failure = Verdict(host, code);
+      // libcurl's words name the host; the resolver's own say why it gave
+      // no answer.
+      const bool resolver_failed = failure != HttpFailure::kNoHost && code != 0;
+      Release(host, failure, resolver_failed ? gai_strerror(code) : "", answers);
     }
     while (lookups_running_ < kMostLookups && !queued_hosts_.empty()) {
       const std::string host = std::move(queued_hosts_.front());
       queued_hosts_.pop_front();
       if (NowMs() < resolver_failing_until_) {
-        Release(host, HttpFailure::kTimeout, answers);
+        Release(host, HttpFailure::kTimeout, kResolverFailing, answers);
       } else {
         StartLookup(host, answers);
       }
@@ -545,12 +557,15 @@ class CurlClient : public HttpClient {
     return HttpFailure::kTimeout;
   }
 
-  // Appends the answers held for `host` with `failure`.
-  void Release(const std::string& host, HttpFailure failure, std::vector<HttpAnswer>* answers) {
+  // Appends the answers held for `host` with `failure`, and `reason` where
+  // it is not "" (else they keep libcurl's).
+  void Release(const std::string& host, HttpFailure failure, const char* reason,
+               std::vector<HttpAnswer>* answers) {
     const auto it = held_.find(host);
     if (it == held_.end()) return;
     for (HttpAnswer& answer : it->second) {
       answer.failure = failure;
+      if (*reason != '\0') answer.reason = reason;
       answers->push_back(std::move(answer));
     }
     held_.erase(it);
@@ -570,6 +585,7 @@ class CurlClient : public HttpClient {
     }
   }
 
+  static constexpr const char* kResolverFailing = "the resolver does not answer";
   // How long a resolver that failed to answer is left alone.
   static constexpr long long kResolverRestMs = 10000;
   // At most this many lookup threads at once; further hosts wait in line.

@@ -98,20 +98,83 @@ HttpFailure FailureOf(DWORD error) {
   }
 }
 
+// The words for a WinHTTP (or Windows Sockets) error code: WinHTTP's own
+// messages, which live in winhttp.dll, else the system's, else the words
+// of a table here (wine has none for the socket errors it passes on), else
+// "error N".
+std::string ErrorText(DWORD error) {
+  wchar_t* text = nullptr;
+  const DWORD n = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_HMODULE |
+          FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      GetModuleHandleW(L"winhttp.dll"), error, 0, reinterpret_cast<wchar_t*>(&text), 0,
+      nullptr);
+  std::wstring message(text != nullptr ? text : L"", n);
+  if (text != nullptr) LocalFree(text);
+  while (!message.empty() && (message.back() == L'\r' || message.back() == L'\n' ||
+                              message.back() == L' ' || message.back() == L'.')) {
+    message.pop_back();
+  }
+  if (!message.empty()) return Narrow(message);
+  static const struct {
+    DWORD code;
+    const char* text;
+  } kNames[] = {
+      {ERROR_WINHTTP_TIMEOUT, "The operation timed out"},
+      {ERROR_WINHTTP_NAME_NOT_RESOLVED, "The server name or address could not be resolved"},
+      {ERROR_WINHTTP_CANNOT_CONNECT, "A connection with the server could not be established"},
+      {ERROR_WINHTTP_CONNECTION_ERROR, "The connection with the server was reset or terminated"},
+      {ERROR_WINHTTP_INVALID_SERVER_RESPONSE, "The server response could not be parsed"},
+      {ERROR_WINHTTP_HEADER_SIZE_OVERFLOW, "The headers of the answer are too long"},
+      {ERROR_WINHTTP_INVALID_URL, "The URL is invalid"},
+      {ERROR_WINHTTP_UNRECOGNIZED_SCHEME, "The URL scheme could not be recognized"},
+      {ERROR_WINHTTP_SECURE_FAILURE, "A security error occurred"},
+      {ERROR_WINHTTP_SECURE_CHANNEL_ERROR, "An error occurred in the secure channel support"},
+      {ERROR_WINHTTP_SECURE_INVALID_CA, "The certificate was issued by an untrusted authority"},
+      {ERROR_WINHTTP_SECURE_CERT_CN_INVALID, "The certificate's name does not match the host"},
+      {ERROR_WINHTTP_SECURE_CERT_DATE_INVALID, "The certificate has expired or is not yet valid"},
+      {ERROR_WINHTTP_SECURE_INVALID_CERT, "The certificate is invalid"},
+      {ERROR_WINHTTP_SECURE_CERT_REVOKED, "The certificate has been revoked"},
+      {ERROR_WINHTTP_SECURE_CERT_REV_FAILED, "The certificate's revocation could not be checked"},
+      {ERROR_WINHTTP_SECURE_CERT_WRONG_USAGE, "The certificate is not valid for this use"},
+      {ERROR_WINHTTP_CLIENT_AUTH_CERT_NEEDED, "The server asks for a client certificate"},
+      // The socket errors that wine passes on (see FailureOf).
+      {WSAETIMEDOUT, "Connection timed out"},
+      {WSAECONNREFUSED, "Connection refused"},
+      {WSAECONNRESET, "Connection reset by peer"},
+      {WSAECONNABORTED, "Connection aborted"},
+      {WSAENETUNREACH, "Network is unreachable"},
+      {WSAEHOSTUNREACH, "No route to host"},
+      {WSAHOST_NOT_FOUND, "Host not found"},
+  };
+  for (const auto& name : kNames) {
+    if (name.code == error) return name.text;
+  }
+  return "error " + std::to_string(error);
+}
+
+// The failure that `error` stands for, its words put in `*reason`.
+HttpFailure Failed(DWORD error, std::string* reason) {
+  *reason = ErrorText(error);
+  return FailureOf(error);
+}
+
 // The failure of a request that WinHTTP could not resolve. WinHTTP says
 // alike that a name does not exist and that the resolver gave no answer;
 // asked again here, only a resolver that says the name does not exist makes
 // it kNoHost, one that fails to answer makes it kTimeout. Blocks for as long
 // as the resolver takes: called on the request's worker thread only.
-HttpFailure ResolveFailure(const std::wstring& host) {
+// `*reason` gets the resolver's words when it failed to answer.
+HttpFailure ResolveFailure(const std::wstring& host, std::string* reason) {
   ADDRINFOW hints = {};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
   ADDRINFOW* found = nullptr;
   const int error = GetAddrInfoW(host.c_str(), nullptr, &hints, &found);
   if (found != nullptr) FreeAddrInfoW(found);
-  return error == WSAHOST_NOT_FOUND || error == WSANO_DATA ? HttpFailure::kNoHost
-                                                           : HttpFailure::kTimeout;
+  if (error == WSAHOST_NOT_FOUND || error == WSANO_DATA) return HttpFailure::kNoHost;
+  if (error != 0) *reason = ErrorText(static_cast<DWORD>(error));
+  return HttpFailure::kTimeout;
 }
 
 // The value of the answer's header `name` as sent, or "" where it has none.
@@ -152,9 +215,11 @@ struct RequestHandles {
 
 // Opens the connection and the request for `request.url` on `session`, with
 // the bounds of `settings` set on it. Returns kNone, or why it could not (a
-// URL WinHTTP does not take is kMalformed). Worker thread.
+// URL WinHTTP does not take is kMalformed), with WinHTTP's words in
+// `*reason`. Worker thread.
 HttpFailure OpenRequest(HINTERNET session, const HttpSettings& settings,
-                        const HttpRequest& request, RequestHandles* handles) {
+                        const HttpRequest& request, RequestHandles* handles,
+                        std::string* reason) {
   std::wstring url = Widen(request.url);
   if (const size_t hash = url.find(L'#'); hash != std::wstring::npos) url.resize(hash);
   URL_COMPONENTS parts = {};
@@ -163,20 +228,20 @@ HttpFailure OpenRequest(HINTERNET session, const HttpSettings& settings,
   parts.dwUrlPathLength = static_cast<DWORD>(-1);
   parts.dwExtraInfoLength = static_cast<DWORD>(-1);
   if (!WinHttpCrackUrl(url.c_str(), static_cast<DWORD>(url.size()), 0, &parts)) {
-    return FailureOf(GetLastError());
+    return Failed(GetLastError(), reason);
   }
   handles->host.assign(parts.lpszHostName, parts.dwHostNameLength);
   std::wstring path(parts.lpszUrlPath, parts.dwUrlPathLength);
   path.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
   if (path.empty()) path = L"/";
   handles->connection.Adopt(WinHttpConnect(session, handles->host.c_str(), parts.nPort, 0));
-  if (handles->connection.get() == nullptr) return FailureOf(GetLastError());
+  if (handles->connection.get() == nullptr) return Failed(GetLastError(), reason);
   handles->request.Adopt(WinHttpOpenRequest(
       handles->connection.get(), request.method == HttpMethod::kHead ? L"HEAD" : L"GET",
       path.c_str(), nullptr, WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
       parts.nScheme == INTERNET_SCHEME_HTTPS ? WINHTTP_FLAG_SECURE : 0));
   const HINTERNET r = handles->request.get();
-  if (r == nullptr) return FailureOf(GetLastError());
+  if (r == nullptr) return Failed(GetLastError(), reason);
   const int connect = static_cast<int>(settings.connect_timeout_ms);
   DWORD whole = static_cast<DWORD>(settings.timeout_ms);
   WinHttpSetTimeouts(r, connect, connect, static_cast<int>(whole), static_cast<int>(whole));
@@ -191,9 +256,10 @@ HttpFailure OpenRequest(HINTERNET session, const HttpSettings& settings,
 }
 
 // Sends the opened request and waits for the answer's headers. Returns
-// kNone, or why no answer came; kTimeout for a request given up meanwhile.
-// Worker thread.
-HttpFailure SendRequest(const RequestHandles& handles, const WorkerTicket& ticket) {
+// kNone, or why no answer came, with its words in `*reason`; kTimeout for
+// a request given up meanwhile. Worker thread.
+HttpFailure SendRequest(const RequestHandles& handles, const WorkerTicket& ticket,
+                        std::string* reason) {
   const HINTERNET r = handles.request.get();
   DWORD error = 0;
   if (!WinHttpSendRequest(r, WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0,
@@ -207,8 +273,9 @@ HttpFailure SendRequest(const RequestHandles& handles, const WorkerTicket& ticke
     return HttpFailure::kNone;
   }
   if (!StillWanted(ticket)) return HttpFailure::kTimeout;
-  if (error == ERROR_WINHTTP_NAME_NOT_RESOLVED) return ResolveFailure(handles.host);
-  return FailureOf(error);
+  const HttpFailure failure = Failed(error, reason);
+  if (error == ERROR_WINHTTP_NAME_NOT_RESOLVED) return ResolveFailure(handles.host, reason);
+  return failure;
 }
 
 // Puts the answer's status, Location and Retry-After into `*answer`.
@@ -220,6 +287,7 @@ HttpFailure ReadStatus(HINTERNET request, HttpAnswer* answer) {
                            WINHTTP_HEADER_NAME_BY_INDEX, &status, &size,
                            WINHTTP_NO_HEADER_INDEX) ||
       status < 100 || status > 999) {
+    answer->reason = "no HTTP status";
     return HttpFailure::kMalformed;
   }
   answer->status = static_cast<int>(status);
@@ -269,13 +337,13 @@ HttpAnswer Fetch(HINTERNET session, const HttpSettings& settings, const HttpRequ
   HttpAnswer answer;
   answer.id = request.id;
   RequestHandles handles;
-  answer.failure = OpenRequest(session, settings, request, &handles);
+  answer.failure = OpenRequest(session, settings, request, &handles, &answer.reason);
   if (answer.failure != HttpFailure::kNone) return answer;
   if (!StillWanted(ticket)) {
     answer.failure = HttpFailure::kTimeout;
     return answer;
   }
-  answer.failure = SendRequest(handles, ticket);
+  answer.failure = SendRequest(handles, ticket, &answer.reason);
   if (answer.failure != HttpFailure::kNone) return answer;
   answer.failure = ReadStatus(handles.request.get(), &answer);
   if (answer.failure == HttpFailure::kNone) answer.public_peer = PublicPeer(handles.request.get());
@@ -314,6 +382,7 @@ void RunWorker(std::shared_ptr<ClientState> state, HttpRequest request, unsigned
     answer = Fetch(state->session, state->settings, request, *ticket);
   } catch (const std::bad_alloc&) {
     answer.failure = HttpFailure::kMalformed;
+    answer.reason = "out of memory";
   }
   bool last_out = false;
   {
@@ -417,6 +486,7 @@ class WinHttpClient : public HttpClient {
       HttpAnswer answer;
       answer.id = request.id;
       answer.failure = HttpFailure::kUnreachable;
+      answer.reason = "no thread could be made for the request";
       state_->finished.emplace_back(key, std::move(answer));
     } catch (...) {
       --state_->live_workers;
@@ -449,6 +519,8 @@ class WinHttpClient : public HttpClient {
       HttpAnswer timeout;
       timeout.id = r.id;
       timeout.failure = HttpFailure::kTimeout;
+      timeout.reason = "no answer within " +
+                       std::to_string(state_->settings.timeout_ms / 1000) + " s";
       answers->push_back(timeout);
     }
   }

@@ -1,10 +1,19 @@
+// The output files with POSIX calls. A regular file is written to a new file
+// beside it and renamed over it once it was written whole and synced, so
+// that a failure leaves the old file as it was.
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "in_out_error.h"
 #include "output_file.h"
@@ -12,21 +21,112 @@
 namespace favorites {
 namespace {
 
+// Links followed before giving up, as the kernel's own limit.
+constexpr int kMaxLinks = 40;
+// The longest file name kept whole in a temporary name, which adds 12 bytes
+// to it; most file systems allow 255.
+constexpr size_t kMaxTempBase = 200;
+
 // The status of a call that failed with `errno_value`.
 IoStatus Failed(int errno_value) {
   return IoStatus::Failed(WindowsErrorFromErrno(errno_value), std::strerror(errno_value));
 }
 
+// The folder part of `path`, with its slash ("" for a bare name).
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// Follows `*path` through symbolic links to the name they end at, so that a
+// link is kept and the file it points to is replaced. `*exists` tells
+// whether that name is taken, and `*st` is then what lstat() says of it.
+// Returns 0, or the errno of the failure.
+int FollowLinks(std::string* path, struct stat* st, bool* exists) {
+  for (int hops = 0;; ++hops) {
+    if (lstat(path->c_str(), st) != 0) {
+      if (errno != ENOENT) return errno;
+      *exists = false;
+      return 0;
+    }
+    if (!S_ISLNK(st->st_mode)) {
+      *exists = true;
+      return 0;
+    }
+    if (hops == kMaxLinks) return ELOOP;
+    std::vector<char> target(static_cast<size_t>(st->st_size) + 256);
+    const ssize_t n = readlink(path->c_str(), target.data(), target.size());
+    if (n < 0) return errno;
+    // A link that grew between the calls: look again.
+    if (static_cast<size_t>(n) == target.size()) continue;
+    std::string link(target.data(), static_cast<size_t>(n));
+    *path = link.starts_with('/') ? link : FolderOf(*path) + link;
+  }
+}
+
+// Six characters for a temporary name, different on each call.
+std::string TempSuffix() {
+  static std::atomic<std::uint64_t> counter{0};
+  struct timespec now = {};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  std::uint64_t x = ++counter * 0x9E3779B97F4A7C15ULL ^
+                    static_cast<std::uint64_t>(getpid()) << 32 ^
+                    static_cast<std::uint64_t>(now.tv_nsec) ^
+                    static_cast<std::uint64_t>(now.tv_sec) << 20;
+  // splitmix64's finish, so that near inputs give unlike names.
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ULL;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EBULL;
+  x ^= x >> 31;
+  static constexpr char kChars[] =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::string s;
+  for (int i = 0; i < 6; ++i, x /= 62) s.push_back(kChars[x % 62]);
+  return s;
+}
+
+// Creates ".NAME.XXXXXX.tmp" beside `target`, exclusively, with `mode` less
+// the umask. Returns its descriptor and its name in `*temp`, or -1 with
+// errno set.
+int CreateTemp(const std::string& target, mode_t mode, std::string* temp) {
+  const std::string folder = FolderOf(target);
+  const std::string base = target.substr(folder.size(), kMaxTempBase);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    *temp = folder + "." + base + "." + TempSuffix() + ".tmp";
+    const int fd = open(temp->c_str(),
+                        O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+// Makes what rename() did to the folder of `path` last; the new file is in
+// place by then whatever this gives, so a failure is not reported.
+void SyncFolder(const std::string& path) {
+  const std::string folder = FolderOf(path);
+  const int fd = open(folder.empty() ? "." : folder.c_str(),
+                      O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
 class PosixOutputFile : public OutputFile {
  public:
-  PosixOutputFile(int fd, bool owned, const struct stat& st)
+  // `temp` is empty for a file written in place; otherwise the file is the
+  // new file `temp`, renamed over `target` by Close() and removed by the
+  // destructor when Close() did not succeed.
+  PosixOutputFile(int fd, bool owned, const struct stat& st, std::string temp = {},
+                  std::string target = {})
       : fd_(fd),
         owned_(owned),
         regular_(S_ISREG(st.st_mode)),
-        char_device_(S_ISCHR(st.st_mode)) {}
+        char_device_(S_ISCHR(st.st_mode)),
+        temp_(std::move(temp)),
+        target_(std::move(target)) {}
 
   ~PosixOutputFile() override {
     if (fd_ >= 0 && owned_) close(fd_);
+    if (!temp_.empty()) unlink(temp_.c_str());
   }
 
   IoStatus Write(std::string_view data) override {
@@ -64,8 +164,20 @@ class PosixOutputFile : public OutputFile {
     const int fd = fd_;
     fd_ = -1;
     if (!owned_) return IoStatus::Ok();
+    // The data must be on the disk before the name points at it, or a crash
+    // could leave an empty file where the old one was. A file system that
+    // cannot sync a file says EINVAL.
+    if (!temp_.empty() && fsync(fd) != 0 && errno != EINVAL && errno != EINTR) {
+      const int error = errno;
+      close(fd);
+      return Failed(error);
+    }
     // Linux releases the descriptor even when close() reports EINTR.
     if (close(fd) != 0 && errno != EINTR) return Failed(errno);
+    if (temp_.empty()) return IoStatus::Ok();
+    if (rename(temp_.c_str(), target_.c_str()) != 0) return Failed(errno);
+    temp_.clear();
+    SyncFolder(target_);
     return IoStatus::Ok();
   }
 
@@ -76,8 +188,32 @@ class PosixOutputFile : public OutputFile {
   bool owned_;
   bool regular_;
   bool char_device_;
+  std::string temp_;    // the new file while it is ours to remove
+  std::string target_;  // the name it takes
   unsigned long long written_ = 0;
 };
+
+// Opens `name` for writing where it is, emptied: a device, a FIFO, or a
+// file in a folder that takes no new file.
+std::unique_ptr<OutputFile> OpenInPlace(const std::string& name, IoStatus* status) {
+  // O_NONBLOCK only for the open itself, so that a FIFO with no reader
+  // fails at once (ENXIO) instead of waiting for one.
+  const int fd = open(name.c_str(),
+                      O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK,
+                      0666);
+  if (fd < 0) {
+    *status = Failed(errno);
+    return nullptr;
+  }
+  struct stat st;
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 || fstat(fd, &st) != 0) {
+    *status = Failed(errno);
+    close(fd);
+    return nullptr;
+  }
+  return std::make_unique<PosixOutputFile>(fd, true, st);
+}
 
 class PosixOutputSystem : public OutputSystem {
  public:
@@ -96,24 +232,53 @@ class PosixOutputSystem : public OutputSystem {
       }
       return std::make_unique<PosixOutputFile>(STDOUT_FILENO, false, st);
     }
-    // O_NONBLOCK only for the open itself, so that a FIFO with no reader
-    // fails at once (ENXIO) instead of waiting for one.
-    const int fd = open(name.c_str(),
-                        O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY |
-                            O_NONBLOCK,
-                        0666);
+    std::string target = name;
+    bool exists = false;
+    if (const int error = FollowLinks(&target, &st, &exists); error != 0) {
+      *status = Failed(error);
+      return nullptr;
+    }
+    // A device or a FIFO is written as it is; a folder is refused there.
+    if (exists && !S_ISREG(st.st_mode)) return OpenInPlace(name, status);
+    if (exists) {
+      // The rename would replace a file that we may not write: try it first,
+      // without emptying it, for the same refusal as writing it would get.
+      const int fd = open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+      if (fd < 0 || fstat(fd, &st) != 0) {
+        *status = Failed(errno);
+        if (fd >= 0) close(fd);
+        return nullptr;
+      }
+      close(fd);
+    }
+    std::string temp;
+    const int fd = CreateTemp(target, exists ? 0600 : 0666, &temp);
     if (fd < 0) {
+      // A file we may write in a folder that takes no new file: written in
+      // place, as nothing else can be done with it.
+      if (exists && (errno == EACCES || errno == EPERM)) return OpenInPlace(target, status);
       *status = Failed(errno);
       return nullptr;
     }
-    const int flags = fcntl(fd, F_GETFL);
-    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 ||
-        fstat(fd, &st) != 0) {
+    if (exists) {
+      // The new file takes the old one's owner where it may (the group, or
+      // both for root) and its mode; neither is worth failing the page for.
+      if (st.st_uid != geteuid() || st.st_gid != getegid()) {
+        if (fchown(fd, geteuid() == 0 ? st.st_uid : static_cast<uid_t>(-1), st.st_gid) != 0) {
+          errno = 0;
+        }
+      }
+      if (fchmod(fd, st.st_mode & 07777) != 0) errno = 0;
+    }
+    struct stat temp_st;
+    if (fstat(fd, &temp_st) != 0) {
       *status = Failed(errno);
       close(fd);
+      unlink(temp.c_str());
       return nullptr;
     }
-    return std::make_unique<PosixOutputFile>(fd, true, st);
+    return std::make_unique<PosixOutputFile>(fd, true, temp_st, std::move(temp),
+                                             std::move(target));
   }
 };
 

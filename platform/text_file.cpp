@@ -48,6 +48,11 @@ void TextFile::WriteLine(std::string_view text) {
   if (char_device_ && count_ > 0) WriteBuffer();
 }
 
+void TextFile::Flush() {
+  if (!file_) throw EInOutError(kCodeFileNotOpen, "write", name_, "");
+  if (count_ > 0) WriteBuffer();
+}
+
 void TextFile::Close() {
   if (!file_) throw EInOutError(kCodeFileNotOpen, "close", name_, "");
   if (count_ > 0) {

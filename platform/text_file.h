@@ -30,21 +30,26 @@ class TextFile {
   TextFile(const TextFile&) = delete;
   TextFile& operator=(const TextFile&) = delete;
 
-  // Creates (or empties) the file `name`, "" being standard output, with an
-  // empty buffer. Throws EInOutError if it cannot; nothing is open then, and
-  // an existing file keeps its content.
+  // Opens the file `name` for writing anew (see OutputSystem::Create), ""
+  // being standard output, with an empty buffer. Throws EInOutError if it
+  // cannot; nothing is open then, and an existing file keeps its content.
   void Rewrite(const std::string& name);
 
   // Appends `text` and the line end to the buffer. Every time the buffer
   // fills, it is written as one block; a character device also gets what the
   // buffer holds after the line end. Throws EInOutError if a write fails;
-  // a file that Rewrite() created then holds the whole blocks written before
+  // what Rewrite() opened then holds the whole blocks written before
   // (standard output may keep part of the failed one), and it stays open
-  // until Release().
+  // until Release(), which leaves a file on disk as it was before Rewrite().
   void WriteLine(std::string_view text);
 
-  // Writes what the buffer holds and closes the file. Throws EInOutError if
-  // either fails; the file is released in any case.
+  // Writes what the buffer holds, if anything, so that a reader sees every
+  // line so far. Throws EInOutError as WriteLine does.
+  void Flush();
+
+  // Writes what the buffer holds and closes the file, which only then takes
+  // the place of the old one. Throws EInOutError if either fails; the file
+  // is released in any case.
   void Close();
 
   // Closes the file without writing the buffer and without reporting an

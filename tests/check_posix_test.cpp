@@ -1,11 +1,13 @@
 // The link check on POSIX systems: the proxy settings of the environment,
-// resolvers that give no answer, in networks of the tests' own, and the
-// HTTP module that pindrel-cli loads only to check links.
+// resolvers that give no answer, in networks of the tests' own, the HTTP
+// module that pindrel-cli loads only to check links, and the report read
+// while the check runs and stopped by a signal.
 
 #include <arpa/inet.h>
 #include <net/if.h>
 #include <netinet/in.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
@@ -13,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -21,12 +24,15 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "check_results.h"
 #include "cli_testing.h"
 #include "http_client.h"
+#include "check_results.h"
 #include "http_server.h"
+#include "process.h"
 #include "testing.h"
 
 namespace {
@@ -52,8 +58,8 @@ TEST(CheckProxy, HttpProxyAndNoProxyAreHonoured) {
   pindrel_testing::ProcessResult r =
       pindrel_testing::RunProcess({PINDREL_CLI, "check", dir / "fav"}, options);
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(r.out, "ok\t200\thttp://site.invalid/page\t-\ta.url\n"
-                   "gone\t410\t" + server.Url("/status/410") + "\t-\tb.url\n");
+  EXPECT_EQ(r.out, "ok\t200\t-\thttp://site.invalid/page\t-\ta.url\n"
+                   "gone\t410\t-\t" + server.Url("/status/410") + "\t-\tb.url\n");
   const pindrel_testing::ServerStats stats = server.Stats();
   EXPECT_EQ(stats.most_running.count("127.0.0.2"), 1u) << "the proxy was asked";
   EXPECT_EQ(stats.Count("HEAD /status/410"), 1);
@@ -167,7 +173,7 @@ TEST_F(HttpModule, IsFoundBesideTheProgramAndWhereInstalled) {
               "[InternetShortcut]\r\nURL=" + server.Url("/status/410") + "\r\n");
     const pindrel_testing::ProcessResult check = Run(cli, {"check", dir_ / "fav"});
     EXPECT_EQ(check.exit_code, 0) << check.err;
-    EXPECT_EQ(check.out, "gone\t410\t" + server.Url("/status/410") + "\t-\ta.url\n");
+    EXPECT_EQ(check.out, "gone\t410\t-\t" + server.Url("/status/410") + "\t-\ta.url\n");
   }
 }
 
@@ -312,6 +318,167 @@ TEST(HttpClient, AResolverThatStallsForOneHostHoldsUpNoOther) {
   EXPECT_EQ(got["silent.test"][0], static_cast<int>(F::kTimeout));
   EXPECT_EQ(got["flaky.test"][0], static_cast<int>(F::kTimeout));
   EXPECT_EQ(got["gone.test"][0], static_cast<int>(F::kNoHost));
+}
+
+const std::vector<std::string> kNoProxy = {"no_proxy=*", "NO_PROXY=*", "http_proxy=",
+                                           "https_proxy=", "HTTP_PROXY=", "HTTPS_PROXY=",
+                                           "ALL_PROXY=", "all_proxy="};
+
+// Waits, within a bound against a test that hangs, until the results file
+// at `path` holds `count` results; returns them.
+std::unordered_map<std::string, favorites::StoredResult> AwaitResults(const std::string& path,
+                                                                      size_t count) {
+  std::unordered_map<std::string, favorites::StoredResult> results;
+  for (int i = 0; i < 400; ++i) {
+    results = favorites::ParseResults(ReadFile(path));
+    if (results.size() >= count) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return results;
+}
+
+// The report's lines as their fields.
+std::vector<std::vector<std::string>> Fields(const std::string& out) {
+  std::vector<std::vector<std::string>> lines;
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);) {
+    std::vector<std::string> f;
+    std::istringstream fields(line);
+    for (std::string x; std::getline(fields, x, '\t');) f.push_back(x);
+    lines.push_back(f);
+  }
+  return lines;
+}
+
+// The report without its reason column, whose words are the library's.
+std::string WithoutReasons(const std::string& out) {
+  std::string lines;
+  for (const std::vector<std::string>& f : Fields(out)) {
+    for (size_t i = 0; i < f.size(); ++i) {
+      if (i == 2) continue;
+      lines += f[i] + (i + 1 < f.size() ? "\t" : "\n");
+    }
+  }
+  return lines;
+}
+
+// Each line comes out as soon as it and every line before it are known, in
+// the tree's order: a link that gets no answer holds back the lines after
+// it, though their results are in (and recorded) already.
+TEST(CheckReport, LinesComeInTheTreesOrderAsSoonAsTheyAreKnown) {
+  TestHttpServer server(1, 0, false);
+  if (!server.missing().empty()) GTEST_SKIP() << server.missing();
+  TempDir dir;
+  const struct {
+    const char* name;
+    std::string url;
+    const char* link_class;
+    const char* reason;  // "*": the library's words, whatever they are
+  } kLinks[] = {
+      {"1 gone.url", server.Url("/status/404"), "gone", "-"},
+      {"2 mail.url", "mailto:x@example.invalid", "skipped", "-"},
+      {"3 stall.url", server.Url("/stall"), "timeout", "*"},
+      {"4 ok.url", server.Url("/page"), "ok", "-"},
+      {"5 no location.url", server.Url("/redirect/302"), "error", "redirect without Location"},
+      {"6 again.url", server.Url("/page"), "ok", "-"},
+  };
+  for (const auto& link : kLinks) {
+    WriteFile(dir / ("fav/" + std::string(link.name)), "[InternetShortcut]\r\nURL=" + link.url + "\r\n");
+  }
+  const std::string results = dir / "results";
+  pindrel_testing::ProcessOptions options;
+  options.env = kNoProxy;
+  pindrel_testing::RunningProcess check(
+      {PINDREL_CLI, "check", "--timeout=2", "--results=" + results, dir / "fav"}, options);
+  ASSERT_TRUE(check.started());
+  const std::string first = check.ReadLines(2, 20000);
+  // Every answer but the stalled one's is in: still only the lines before it.
+  const auto recorded = AwaitResults(results, 3);
+  ASSERT_EQ(recorded.size(), 3u) << ReadFile(results);
+  ASSERT_EQ(recorded.count(server.Url("/stall")), 0u);
+  EXPECT_EQ(check.ReadAvailable(),
+            "gone\t404\t-\t" + server.Url("/status/404") + "\t-\t1 gone.url\n"
+            "skipped\t-\t-\tmailto:x@example.invalid\t-\t2 mail.url\n");
+
+  const pindrel_testing::ProcessResult r = check.Wait();
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  const auto lines = Fields(r.out);
+  ASSERT_EQ(lines.size(), std::size(kLinks)) << r.out;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    ASSERT_EQ(lines[i].size(), 6u) << r.out;
+    EXPECT_EQ(lines[i][0], kLinks[i].link_class) << kLinks[i].name;
+    if (std::string(kLinks[i].reason) == "*") {
+      EXPECT_NE(lines[i][2], "-") << kLinks[i].name;
+      EXPECT_EQ(favorites::ParseResults(ReadFile(results)).at(kLinks[i].url).result.reason,
+                lines[i][2]);
+    } else {
+      EXPECT_EQ(lines[i][2], kLinks[i].reason) << kLinks[i].name;
+    }
+    EXPECT_EQ(lines[i][3], kLinks[i].url);
+    EXPECT_EQ(lines[i][5], kLinks[i].name);
+  }
+}
+
+// Ctrl+C (or SIGTERM) stops the check: what was printed stays, the results
+// file keeps every result that came, the message says how to go on, and the
+// next run fetches only what is missing.
+TEST(CheckReport, AnInterruptKeepsWhatWasPrintedAndRecorded) {
+  TestHttpServer server(1, 0, false);
+  if (!server.missing().empty()) GTEST_SKIP() << server.missing();
+  TempDir dir;
+  WriteFile(dir / "fav/1.url", "[InternetShortcut]\r\nURL=" + server.Url("/page/a") + "\r\n");
+  WriteFile(dir / "fav/2.url", "[InternetShortcut]\r\nURL=" + server.Url("/stall") + "\r\n");
+  WriteFile(dir / "fav/3.url", "[InternetShortcut]\r\nURL=" + server.Url("/status/410") + "\r\n");
+  const std::string first_line = "ok\t200\t-\t" + server.Url("/page/a") + "\t-\t1.url\n";
+  const std::string results = dir / "results";
+  pindrel_testing::ProcessOptions options;
+  options.env = kNoProxy;
+  {
+    pindrel_testing::RunningProcess check(
+        {PINDREL_CLI, "check", "--timeout=60", "--results=" + results, dir / "fav"}, options);
+    ASSERT_TRUE(check.started());
+    EXPECT_EQ(check.ReadLines(1, 20000), first_line);
+    ASSERT_EQ(AwaitResults(results, 2).size(), 2u);
+    check.Signal(SIGINT);
+    const pindrel_testing::ProcessResult r = check.Wait();
+    EXPECT_EQ(r.exit_code, 130);
+    EXPECT_EQ(r.out, first_line) << "the line held back stays unprinted";
+    EXPECT_EQ(r.err, "pindrel-cli: interrupted; run the same command again to go on from '" +
+                         results + "'\n");
+  }
+  const auto kept = favorites::ParseResults(ReadFile(results));
+  EXPECT_EQ(kept.size(), 2u);
+  EXPECT_EQ(kept.count(server.Url("/status/410")), 1u);
+
+  // A link added meanwhile gives the next run its sign of a network (the
+  // stalled one alone would look like none).
+  WriteFile(dir / "fav/4.url", "[InternetShortcut]\r\nURL=" + server.Url("/page/b") + "\r\n");
+  server.ResetStats();
+  const pindrel_testing::ProcessResult again = pindrel_testing::RunProcess(
+      {PINDREL_CLI, "check", "--timeout=1", "--results=" + results, dir / "fav"}, options);
+  EXPECT_EQ(again.exit_code, 0) << again.err;
+  const auto lines = Fields(again.out);
+  ASSERT_EQ(lines.size(), 4u) << again.out;
+  EXPECT_EQ(lines[0][0], "ok");
+  EXPECT_EQ(lines[1][0], "timeout");
+  EXPECT_EQ(lines[2][0], "gone");
+  EXPECT_EQ(lines[3][0], "ok");
+  const pindrel_testing::ServerStats stats = server.Stats();
+  EXPECT_EQ(stats.Count("HEAD /page/a") + stats.Count("HEAD /status/410") +
+                stats.Count("GET /status/410"), 0)
+      << "what was kept is not fetched again";
+  EXPECT_EQ(stats.Count("HEAD /stall"), 1);
+
+  // Without a results file the message says how to keep them; SIGTERM
+  // stops the check alike.
+  pindrel_testing::RunningProcess plain({PINDREL_CLI, "check", "--timeout=60", dir / "fav"},
+                                        options);
+  ASSERT_TRUE(plain.started());
+  EXPECT_EQ(plain.ReadLines(1, 20000), first_line);
+  plain.Signal(SIGTERM);
+  const pindrel_testing::ProcessResult r = plain.Wait();
+  EXPECT_EQ(r.exit_code, 143);
+  EXPECT_EQ(r.err, "pindrel-cli: interrupted; add --results=FILE to keep results across runs\n");
 }
 
 // Gives loopback the further address `address` (as "lo:N", N from 1), so
@@ -482,11 +649,11 @@ TEST_F(CheckOffline, APublicHostAnsweringMakesNoHostCount) {
   const Run r = Check({"http://gone.test/a", "http://vanished.example/b",
                        "http://127.0.0.1:PORT/page", "http://192.0.2.1:PORT/"});
   EXPECT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_NE(r.out.find("no-host\t-\thttp://gone.test/a\t-\t0.url\n"), std::string::npos)
-      << r.out;
-  EXPECT_NE(r.out.find("no-host\t-\thttp://vanished.example/b\t-\t1.url\n"),
+  const std::string shown = WithoutReasons(r.out);
+  EXPECT_NE(shown.find("no-host\t-\thttp://gone.test/a\t-\t0.url\n"), std::string::npos) << r.out;
+  EXPECT_NE(shown.find("no-host\t-\thttp://vanished.example/b\t-\t1.url\n"),
             std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("ok\t200\thttp://192.0.2.1:"), std::string::npos) << r.out;
+  EXPECT_NE(shown.find("ok\t200\thttp://192.0.2.1:"), std::string::npos) << r.out;
   EXPECT_EQ(favorites::ParseResults(r.results).size(), 4u) << r.results;
   EXPECT_EQ(r.exported.find("gone.test"), std::string::npos) << r.exported;
   EXPECT_NE(r.exported.find("192.0.2.1"), std::string::npos) << r.exported;
@@ -498,10 +665,11 @@ TEST_F(CheckOffline, NamesThatResolveKeepTheirVerdicts) {
   const Run r = Check({"http://here.test:PORT/page", "http://127.0.0.1:PORT/status/404",
                        "http://10.0.0.1:PORT/status/410", "http://127.0.0.1:CLOSED/"});
   EXPECT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_NE(r.out.find("ok\t200\thttp://here.test:"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("gone\t404\thttp://127.0.0.1:"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("gone\t410\thttp://10.0.0.1:"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("unreachable\t-\thttp://127.0.0.1:9/"), std::string::npos) << r.out;
+  const std::string shown = WithoutReasons(r.out);
+  EXPECT_NE(shown.find("ok\t200\thttp://here.test:"), std::string::npos) << r.out;
+  EXPECT_NE(shown.find("gone\t404\thttp://127.0.0.1:"), std::string::npos) << r.out;
+  EXPECT_NE(shown.find("gone\t410\thttp://10.0.0.1:"), std::string::npos) << r.out;
+  EXPECT_NE(shown.find("unreachable\t-\thttp://127.0.0.1:9/"), std::string::npos) << r.out;
   EXPECT_EQ(favorites::ParseResults(r.results).size(), 4u) << r.results;
 
   const Run none = Check({"http://gone.test/a", "http://127.0.0.1:CLOSED/"});

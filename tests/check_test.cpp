@@ -50,20 +50,22 @@ void AddShortcut(const TempDir& dir, const std::string& relative, const std::str
 
 // The check's lines by the shortcut's path, written with "/" as the walk
 // joins (the program shows it as the system writes it): class, status, URL,
-// final URL.
-std::map<std::string, std::vector<std::string>> Lines(const std::string& out) {
+// final URL; and the reason, in `*reasons` when given.
+std::map<std::string, std::vector<std::string>> Lines(
+    const std::string& out, std::map<std::string, std::string>* reasons = nullptr) {
   std::map<std::string, std::vector<std::string>> lines;
   std::istringstream in(out);
   for (std::string line; std::getline(in, line);) {
     std::vector<std::string> f;
     std::istringstream fields(line);
     for (std::string x; std::getline(fields, x, '\t');) f.push_back(x);
-    if (f.size() != 5) {
-      ADD_FAILURE() << "not five fields: " << line;
+    if (f.size() != 6) {
+      ADD_FAILURE() << "not six fields: " << line;
       continue;
     }
-    std::replace(f[4].begin(), f[4].end(), '\\', '/');
-    lines[f[4]] = {f[0], f[1], f[2], f[3]};
+    std::replace(f[5].begin(), f[5].end(), '\\', '/');
+    lines[f[5]] = {f[0], f[1], f[3], f[4]};
+    if (reasons != nullptr) (*reasons)[f[5]] = f[2];
   }
   return lines;
 }
@@ -134,7 +136,8 @@ TEST_F(Check, EachScriptedBehaviourGetsItsClass) {
   const std::string results = dir_ / "results";
   const Result r = RunCli({"check", "--timeout=2", "--results=" + results, dir_ / "fav"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  const auto lines = Lines(r.out);
+  std::map<std::string, std::string> reasons;
+  const auto lines = Lines(r.out, &reasons);
   for (const auto& row : kRows) {
     if (row.url.empty()) continue;
     const auto it = lines.find(std::string(row.name) + ".url");
@@ -142,6 +145,27 @@ TEST_F(Check, EachScriptedBehaviourGetsItsClass) {
     EXPECT_EQ(it->second, (std::vector<std::string>{row.link_class, row.status, row.url,
                                                     row.final_url}))
         << row.name;
+  }
+  // Why a failure failed: the check's own words for a redirect it refuses,
+  // the library's for a failure of its own (whatever they are, kept in the
+  // results file too); none where a status says it.
+  const std::map<std::string, std::string> kReasons = {
+      {"eleven", "too many redirects"}, {"loop", "redirect loop"},
+      {"to the file scheme", "redirect to a non-web URL"},
+      {"no Location", "redirect without Location"}, {"ok", "-"}, {"404", "-"},
+      {"500 twice", "-"}, {"401", "-"}, {"mailto", "-"}};
+  for (const auto& [name, reason] : kReasons) EXPECT_EQ(reasons[name + ".url"], reason) << name;
+  const auto recorded = favorites::ParseResults(ReadFile(results));
+  for (const auto& row : kRows) {
+    const std::string link_class = row.link_class;
+    if (row.url.empty() || (link_class != "timeout" && link_class != "unreachable" &&
+                            link_class != "no-host" && link_class != "tls" &&
+                            !(link_class == "error" && std::string(row.status) == "-"))) {
+      continue;
+    }
+    const std::string reason = reasons[std::string(row.name) + ".url"];
+    EXPECT_NE(reason, "-") << row.name;
+    EXPECT_EQ(recorded.at(row.url).result.reason, reason) << row.name;
   }
   EXPECT_EQ(lines.at("Again/ok.url")[0], "ok");
   EXPECT_EQ(lines.at("no URL.url"), (std::vector<std::string>{"skipped", "-", "N/A", "-"}));
@@ -214,7 +238,7 @@ TEST_F(Check, ACertificateTrustedThroughTheCaOptionIsOk) {
   AddShortcut(dir_, "secure.url", server_.TlsUrl("/page"));
   const Result r = RunCli({"check", "--ca-file=" + server_.CertFile(), dir_ / "fav"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(r.out, "ok\t200\t" + server_.TlsUrl("/page") + "\t-\tsecure.url\n");
+  EXPECT_EQ(r.out, "ok\t200\t-\t" + server_.TlsUrl("/page") + "\t-\tsecure.url\n");
 }
 
 TEST_F(Check, OfflineIsNotDead) {
@@ -230,13 +254,16 @@ TEST_F(Check, OfflineIsNotDead) {
 
   // An answer from a local host (the server on loopback) is enough to
   // trust the other failures, not the resolver's "no such name": that one
-  // is recorded nowhere, and the run reports nothing.
+  // is recorded nowhere, and never printed. The lines before it, printed
+  // as they came, stand.
   AddShortcut(dir_, "d.url", server_.Url("/status/404"));
   const Result local = RunCli({"check", "--results", results, dir_ / "fav"});
   EXPECT_EQ(local.exit_code, 1);
   EXPECT_EQ(local.err,
             "pindrel-cli: no internet: only local hosts answered; nothing was marked dead\n");
-  EXPECT_EQ(local.out, "");
+  const auto shown = Lines(local.out);
+  EXPECT_EQ(shown.size(), 1u) << local.out;
+  EXPECT_EQ(shown.count("a.url"), 1u) << local.out;
   const auto recorded = favorites::ParseResults(ReadFile(results));
   EXPECT_EQ(recorded.size(), 2u);
   EXPECT_EQ(recorded.count("http://pindrel-test.invalid/"), 0u);
@@ -480,6 +507,39 @@ TEST_F(Check, GenerateAndExportRescueDeadLinks) {
                            "--dead-classes=no-host", fav, "-"});
   EXPECT_NE(r.out.find(">Gone</a>"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("Nohost"), std::string::npos) << r.out;
+}
+
+// --moved=follow writes where a moved link went, its own fragment kept, in
+// every output; without it the link stays as the shortcut holds it.
+TEST_F(Check, MovedLinksAreFollowedWhenAsked) {
+  const std::string old_url = server_.Url("/redirect/301?to=/new") + "#top";
+  const std::string new_url = server_.Url("/new") + "#top";
+  AddShortcut(dir_, "Moved.url", old_url);
+  AddShortcut(dir_, "Alive.url", server_.Url("/page"));
+  const std::string results = dir_ / "results";
+  const std::string fav = dir_ / "fav";
+  ASSERT_EQ(RunCli({"check", "--results", results, fav}).exit_code, 0);
+  const struct {
+    std::vector<std::string> args;
+    std::string link;  // how the output writes a link's URL
+  } kOutputs[] = {
+      {{"generate"}, "<a href=\""},
+      {{"generate", "--style=tree"}, "<a href=\""},
+      {{"export"}, "HREF=\""},
+  };
+  for (const auto& o : kOutputs) {
+    std::vector<std::string> args = o.args;
+    args.insert(args.end(), {"--results=" + results, "--moved=follow", fav, "-"});
+    const Result followed = RunCli(args);
+    ASSERT_EQ(followed.exit_code, 0) << followed.err;
+    EXPECT_NE(followed.out.find(o.link + new_url + "\""), std::string::npos) << followed.out;
+    EXPECT_EQ(followed.out.find("/redirect/301"), std::string::npos) << followed.out;
+    EXPECT_NE(followed.out.find(o.link + server_.Url("/page") + "\""), std::string::npos);
+    args[args.size() - 3] = "--moved=keep";
+    const Result kept = RunCli(args);
+    EXPECT_NE(kept.out.find(o.link + old_url + "\""), std::string::npos) << kept.out;
+  }
+  EXPECT_EQ(RunCli({"export", "--moved=follow", fav, "-"}).exit_code, 2) << "needs --results";
 }
 
 // The system's client says whether the peer that answered has a public

@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <signal.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -28,6 +31,7 @@ using pindrel_testing::RunCli;
 using pindrel_testing::Stdout;
 using pindrel_testing::TempDir;
 using pindrel_testing::WriteFile;
+using pindrel_testing::WriteShortcut;
 using Result = pindrel_testing::ProcessResult;
 
 // The listing passes names and URLs on as bytes, for scripts; the page,
@@ -143,23 +147,23 @@ TEST(Cli, OutputErrorsNameTheFileAndTheReason) {
   }
 }
 
-// A write that stops partway (here at the file size limit, EFBIG) takes back
-// its partial block in a page of our own making, but never touches what
-// standard output already held.
-TEST(Cli, PartialWritesKeepWholeBlocksAndOthersData) {
+// A write that stops partway (here at the file size limit, EFBIG) leaves the
+// page that was there as it was, with nothing beside it, but never touches
+// what standard output already held.
+TEST(Cli, FailedWritesKeepTheOldPageAndOthersData) {
   TempDir dir;
   for (int i = 0; i < 300; ++i) {
     WriteFile(dir / "fav/" + std::to_string(i) + ".url",
               "[InternetShortcut]\nURL=https://example.org/" + std::string(100, 'x') + "\n");
   }
-  const std::string page = dir / "page.htm";
+  const std::string page = dir / "out/page.htm";
+  WriteFile(page, "the page before");
   Result r = RunCli({"generate", dir / "fav", page}, Stdout::kCapture,
                     Child{"", 10000});
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.err, "pindrel-cli: cannot write '" + page + "': File too large\n");
-  const std::string written = ReadFile(page);
-  EXPECT_EQ(written.size() % 128, 0u);
-  EXPECT_EQ(written.rfind("<html><head><title>My Favorites</title>\r\n", 0), 0u);
+  EXPECT_EQ(ReadFile(page), "the page before");
+  EXPECT_EQ(pindrel_testing::NamesIn(dir / "out"), std::vector<std::string>{"page.htm"});
 
   const std::string kept(40000, 'k');
   const std::string log = dir / "log";
@@ -168,6 +172,92 @@ TEST(Cli, PartialWritesKeepWholeBlocksAndOthersData) {
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.err, "pindrel-cli: cannot write standard output: File too large\n");
   EXPECT_EQ(ReadFile(log).substr(0, kept.size()), kept);
+}
+
+// Makes this process's mounts its own (in a user namespace of its own when
+// it is not root) and mounts a tmpfs of `size` at `folder`. False when the
+// system allows neither.
+bool MountSmallDisk(const std::string& folder, const std::string& size) {
+  const uid_t uid = geteuid();
+  const gid_t gid = getegid();
+  if (unshare(CLONE_NEWNS) != 0) {
+    if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return false;
+    WriteFile("/proc/self/setgroups", "deny");
+    WriteFile("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1");
+    WriteFile("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
+  }
+  return mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+         mount("pindrel-test", folder.c_str(), "tmpfs", 0, ("size=" + size).c_str()) == 0;
+}
+
+// Fills the file system of `path` with a file there.
+void FillDisk(const std::string& path) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  const std::string block(4096, 'f');
+  while (fd >= 0 && write(fd, block.data(), block.size()) > 0) {
+  }
+  if (fd >= 0) close(fd);
+}
+
+// On a disk that fills up (a small tmpfs in a mount namespace of the test's
+// own), each output that fails, wholly full or full partway through, leaves
+// the file that was there byte for byte and nothing beside it, and says so
+// as it always did; once there is room, the new file replaces it.
+TEST(Cli, AFullDiskLeavesEachOutputAsItWas) {
+  TempDir dir;
+  WriteShortcut(dir / "small/a.url", "https://a.example/");
+  for (int i = 0; i < 400; ++i) {
+    WriteShortcut(dir / "large/" + std::to_string(i) + ".url",
+                  "https://example.org/" + std::string(100, 'x'));
+  }
+  const std::string disk = dir / "disk";
+  pindrel_testing::MakeDirs(disk);
+  const struct {
+    const char* what;
+    std::vector<std::string> command;
+    size_t room;  // bytes left free
+  } kCases[] = {
+      {"page", {"generate"}, 0},
+      {"page, full partway", {"generate"}, 8192},
+      {"tree page", {"generate", "--style=tree"}, 8192},
+      {"bookmarks", {"export"}, 8192},
+  };
+  for (const auto& c : kCases) {
+    const int status = pindrel_testing::RunChild(
+        [&] {
+          if (!MountSmallDisk(disk, "256k")) return 77;
+          const std::string out = disk + "/out.htm";
+          auto run = [&](const std::string& fav) {
+            std::vector<std::string> args = c.command;
+            args.push_back(dir / fav);
+            args.push_back(out);
+            return RunCli(args);
+          };
+          if (run("small").exit_code != 0) return 1;
+          const std::string old_file = ReadFile(out);
+          if (c.room > 0) WriteFile(disk + "/room", std::string(c.room, 'r'));
+          FillDisk(disk + "/filler");
+          if (c.room > 0) unlink((disk + "/room").c_str());
+          const Result r = run("large");
+          if (r.exit_code != 1) return 2;
+          if (r.err != "pindrel-cli: cannot write '" + out + "': No space left on device\n") {
+            std::fprintf(stderr, "%s: %s", c.what, r.err.c_str());
+            return 3;
+          }
+          if (ReadFile(out) != old_file) return 4;
+          if (pindrel_testing::NamesIn(disk) !=
+              std::vector<std::string>{"filler", "out.htm"}) {
+            return 5;
+          }
+          unlink((disk + "/filler").c_str());
+          if (run("large").exit_code != 0) return 6;
+          if (ReadFile(out) == old_file) return 7;
+          return pindrel_testing::NamesIn(disk) == std::vector<std::string>{"out.htm"} ? 0 : 8;
+        },
+        {});
+    if (status == 77) GTEST_SKIP() << "no mount namespace here";
+    EXPECT_EQ(status, 0) << c.what;
+  }
 }
 
 // A folder that cannot be listed and a shortcut that cannot be read are each
@@ -228,7 +318,7 @@ TEST(Cli, UnreadableInputIsNamedAndTheRestIsListed) {
     if (merged.err != want_err + "pindrel-cli: skipped '" + fav + "/nourl.url': no URL\n") {
       return 19;
     }
-    // The check walks twice too; these links are no web links.
+    // The check names each problem once too; these links are no web links.
     const Result check = RunCli({"check", fav}, Stdout::kCapture, Child{"", 0, program});
     if (check.err != want_err + "pindrel-cli: no web link to check\n") return 20;
     return 0;

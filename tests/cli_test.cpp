@@ -209,6 +209,7 @@ TEST(Cli, AnOptionIsRefusedByEachCommandThatDoesNotUseIt) {
       {"--summary", "check"},
       {"--ca-file=" + dir / "ca.pem", "check"},
       {"--dead=keep", "generate and export"},
+      {"--moved=keep", "generate and export"},
       {"--dead-classes=gone", "generate, export and check"},
   };
   const std::string help = RunCli({"--help"}).out;

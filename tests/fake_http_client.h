@@ -26,14 +26,15 @@ class FakeHttpClient : public favorites::HttpClient {
     // The peer that answers has a public address: an HTTP answer or a
     // failure past the connection (kTls, kDropped, kMalformed) says so.
     bool public_peer = true;
+    std::string reason;  // with a failure
   };
   static Reply Status(int status, std::string location = "",
                       std::string retry_after = "") {
     return Reply{status, favorites::HttpFailure::kNone, std::move(location),
-                 std::move(retry_after), true};
+                 std::move(retry_after), true, ""};
   }
-  static Reply Fail(favorites::HttpFailure failure) {
-    return Reply{0, failure, "", "", true};
+  static Reply Fail(favorites::HttpFailure failure, std::string reason = "scripted failure") {
+    return Reply{0, failure, "", "", true, std::move(reason)};
   }
   // `reply` from a peer at a local address (loopback, private, ...).
   static Reply Local(Reply reply) {
@@ -65,6 +66,7 @@ class FakeHttpClient : public favorites::HttpClient {
     p.answer.failure = reply.failure;
     p.answer.location = reply.location;
     p.answer.retry_after = reply.retry_after;
+    p.answer.reason = reply.reason;
     if (reply.failure != favorites::HttpFailure::kNone) p.answer.status = 0;
     using F = favorites::HttpFailure;
     p.answer.public_peer = reply.public_peer && reply.failure != F::kNoHost &&

@@ -44,6 +44,38 @@ struct ProcessResult {
 ProcessResult RunProcess(const std::vector<std::string>& argv,
                          const ProcessOptions& options = {});
 
+// POSIX builds only: a program started and left running, its standard
+// output a pipe read as the test asks, its standard error captured whole.
+// The destructor kills (SIGKILL) and reaps a child that still runs.
+class RunningProcess {
+ public:
+  // Starts `argv` as RunProcess does (options.out and file size limits
+  // aside); started() tells whether it could.
+  RunningProcess(const std::vector<std::string>& argv, const ProcessOptions& options = {});
+  ~RunningProcess();
+  RunningProcess(const RunningProcess&) = delete;
+  RunningProcess& operator=(const RunningProcess&) = delete;
+
+  bool started() const { return pid_ > 0; }
+  // Reads standard output until what was read holds `lines` LFs, or it
+  // ends, or `limit_ms` passes (a bound against a test that hangs, not a
+  // measure); returns everything read so far.
+  const std::string& ReadLines(size_t lines, int limit_ms);
+  // What standard output holds now, read without waiting.
+  const std::string& ReadAvailable();
+  void Signal(int signal_number);
+  // Reads both streams to their end and waits for the child; `out` holds
+  // everything read since the start.
+  ProcessResult Wait();
+
+ private:
+  bool ReadSome(int wait_ms);  // false once standard output has ended
+
+  long pid_ = -1;
+  int out_ = -1, err_ = -1;
+  std::string out_text_;
+};
+
 // POSIX builds only: runs `body` in a forked child and returns what it
 // returned (0 to 253), or one of the codes below. Checks made in the child
 // are lost unless `body` folds them into what it returns.

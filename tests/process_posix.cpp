@@ -10,6 +10,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 namespace pindrel_testing {
 namespace {
 
@@ -99,6 +101,104 @@ ProcessResult RunProcess(const std::vector<std::string>& argv,
   wait4(pid, &status, 0, &usage);
   r.seconds = Now() - start;
   r.max_rss_kib = usage.ru_maxrss;
+  if (WIFEXITED(status)) r.exit_code = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) r.signal = WTERMSIG(status);
+  return r;
+}
+
+RunningProcess::RunningProcess(const std::vector<std::string>& argv,
+                               const ProcessOptions& options) {
+  int out_pipe[2], err_pipe[2];
+  if (pipe2(out_pipe, O_CLOEXEC) != 0) return;
+  if (pipe2(err_pipe, O_CLOEXEC) != 0) {
+    close(out_pipe[0]);
+    close(out_pipe[1]);
+    return;
+  }
+  const pid_t pid = fork();
+  if (pid == 0) {
+    signal(SIGPIPE, SIG_DFL);
+    dup2(out_pipe[1], STDOUT_FILENO);
+    dup2(err_pipe[1], STDERR_FILENO);
+    for (const std::string& e : options.env) putenv(const_cast<char*>(e.c_str()));
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  close(out_pipe[1]);
+  close(err_pipe[1]);
+  if (pid < 0) {
+    close(out_pipe[0]);
+    close(err_pipe[0]);
+    return;
+  }
+  pid_ = pid;
+  out_ = out_pipe[0];
+  err_ = err_pipe[0];
+}
+
+RunningProcess::~RunningProcess() {
+  if (pid_ > 0) {
+    kill(static_cast<pid_t>(pid_), SIGKILL);
+    waitpid(static_cast<pid_t>(pid_), nullptr, 0);
+  }
+  if (out_ >= 0) close(out_);
+  if (err_ >= 0) close(err_);
+}
+
+bool RunningProcess::ReadSome(int wait_ms) {
+  if (out_ < 0) return false;
+  pollfd fd = {out_, POLLIN, 0};
+  if (poll(&fd, 1, wait_ms) <= 0) return true;
+  char buf[65536];
+  const ssize_t n = read(out_, buf, sizeof buf);
+  if (n <= 0) {
+    close(out_);
+    out_ = -1;
+    return false;
+  }
+  out_text_.append(buf, static_cast<size_t>(n));
+  return true;
+}
+
+const std::string& RunningProcess::ReadLines(size_t lines, int limit_ms) {
+  const double until = Now() + limit_ms / 1000.0;
+  while (static_cast<size_t>(std::count(out_text_.begin(), out_text_.end(), '\n')) < lines &&
+         Now() < until) {
+    if (!ReadSome(static_cast<int>((until - Now()) * 1000) + 1)) break;
+  }
+  return out_text_;
+}
+
+const std::string& RunningProcess::ReadAvailable() {
+  while (out_ >= 0) {
+    const size_t had = out_text_.size();
+    if (!ReadSome(0) || out_text_.size() == had) break;
+  }
+  return out_text_;
+}
+
+void RunningProcess::Signal(int signal_number) {
+  if (pid_ > 0) kill(static_cast<pid_t>(pid_), signal_number);
+}
+
+ProcessResult RunningProcess::Wait() {
+  ProcessResult r;
+  while (ReadSome(-1)) {
+  }
+  if (err_ >= 0) {
+    char buf[65536];
+    for (ssize_t n; (n = read(err_, buf, sizeof buf)) > 0;) r.err.append(buf, static_cast<size_t>(n));
+    close(err_);
+    err_ = -1;
+  }
+  r.out = out_text_;
+  if (pid_ <= 0) return r;
+  int status = 0;
+  waitpid(static_cast<pid_t>(pid_), &status, 0);
+  pid_ = -1;
   if (WIFEXITED(status)) r.exit_code = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) r.signal = WTERMSIG(status);
   return r;

@@ -21,6 +21,16 @@ std::vector<std::string> Collect(favorites::Disk& disk,
   return names;
 }
 
+std::vector<std::string> NamesIn(const std::string& folder) {
+  std::unique_ptr<favorites::Disk> disk = favorites::MakeSystemDisk();
+  std::vector<std::string> names;
+  for (std::string& name : Collect(*disk, folder + "/*.*", favorites::kAttrAnyFile)) {
+    if (name != "." && name != "..") names.push_back(std::move(name));
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 std::vector<std::string> ScanWithSystemDisk(const std::string& root) {
   std::unique_ptr<favorites::Disk> disk = favorites::MakeSystemDisk();
   ListingLines listing;
@@ -269,7 +279,12 @@ class FaultyFile : public favorites::OutputFile {
  public:
   FaultyFile(std::unique_ptr<favorites::OutputFile> file, const FaultyOutput& faults)
       : file_(std::move(file)), faults_(faults) {}
-  favorites::IoStatus Write(std::string_view data) override { return file_->Write(data); }
+  favorites::IoStatus Write(std::string_view data) override {
+    if (++writes_ == faults_.fail_write) {
+      return favorites::IoStatus::Failed(faults_.write_error, "injected");
+    }
+    return file_->Write(data);
+  }
   favorites::IoStatus Close() override {
     favorites::IoStatus status = file_->Close();
     if (status.ok()) status.code = faults_.close_error;
@@ -280,6 +295,7 @@ class FaultyFile : public favorites::OutputFile {
  private:
   std::unique_ptr<favorites::OutputFile> file_;
   const FaultyOutput& faults_;
+  int writes_ = 0;
 };
 
 }  // namespace

@@ -74,6 +74,8 @@ std::string FromBuildMachine(const std::string& path);
 // The names that one search of `disk` delivers, in its order.
 std::vector<std::string> Collect(favorites::Disk& disk,
                                  const std::string& pattern, int attrs);
+// The names in `folder`, hidden ones too, sorted, without "." and "..".
+std::vector<std::string> NamesIn(const std::string& folder);
 // The listing of a Scan of `root` with the machine's own disk.
 std::vector<std::string> ScanWithSystemDisk(const std::string& root);
 // True when `text` is well-formed UTF-8, as the system's strict decoder
@@ -172,12 +174,16 @@ class HookedDisk : public favorites::Disk {
   std::unique_ptr<favorites::Disk> disk_ = favorites::MakeSystemDisk();
 };
 
-// The machine's own output with one fault injected: Close fails with
-// `close_error` after the file has really been closed.
+// The machine's own output with faults injected: the n-th Write (1-based)
+// of a file fails with `write_error`, having written nothing, or Close fails
+// with `close_error` after the file has really been closed (and put in
+// place).
 class FaultyOutput : public favorites::OutputSystem {
  public:
   std::unique_ptr<favorites::OutputFile> Create(const std::string& name,
                                                 favorites::IoStatus* status) override;
+  int fail_write = 0;
+  int write_error = 112;
   int close_error = 0;
 };
 
