@@ -78,8 +78,8 @@ void AppendPageText(std::string_view utf8, std::string* out);
 // noncharacters percent-encoded.
 void AppendPageUrl(std::string_view url, std::string* out);
 // The host that the page shows beside a link ("example.org:8080" of
-// "https://user@example.org:8080/x"), the scheme of a URL without one
-// ("mailto"), or "".
+// "https://user@example.org:8080/x"; the page puts "http://" before the
+// host of an http link), the scheme of a URL without one ("mailto"), or "".
 std::string_view UrlHost(std::string_view url);
 
 }  // namespace favorites
