@@ -482,7 +482,12 @@ TEST(Cli, OpenHandsOnlyWebLinksToXdgOpen) {
     const Result r = pindrel_testing::RunProcess({PINDREL_CLI, "open", file}, options);
     if (c.opened != nullptr) {
       EXPECT_EQ(r.exit_code, 0) << c.url << ": " << r.err;
-      EXPECT_EQ(ReadFile(record), "[" + std::string(c.opened) + "]\n") << c.url;
+      // Built piece by piece: GCC 12 at -O3 takes "[" + s + "]" for an
+      // overlapping copy (-Wrestrict).
+      std::string want = "[";
+      want += c.opened;
+      want += "]\n";
+      EXPECT_EQ(ReadFile(record), want) << c.url;
     } else {
       EXPECT_EQ(r.exit_code, 1) << c.url;
       EXPECT_NE(access(record.c_str(), F_OK), 0) << c.url << ": something was started";
