@@ -27,10 +27,41 @@ std::string_view WithoutIndexFile(std::string_view path) {
   return path;
 }
 
-// A site's start page: "/", or its index file, with no query.
+// A first path segment that names a language: "en", "de", "en-us",
+// "pt_BR", "zh-hans".
+bool IsLanguageSegment(std::string_view s) {
+  auto letters = [](std::string_view t, size_t low, size_t high) {
+    if (t.size() < low || t.size() > high) return false;
+    for (const char c : t) {
+      if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return false;
+    }
+    return true;
+  };
+  const size_t dash = s.find_first_of("-_");
+  if (dash == std::string_view::npos) return letters(s, 2, 2);
+  return letters(s.substr(0, dash), 2, 2) && letters(s.substr(dash + 1), 2, 4);
+}
+
+// A site's start page, with no query: "/", its index or home file
+// ("/index.php", "/home.html"), or the same under a language's folder
+// ("/en/", "/de/index.html").
 bool IsRootPath(const UrlParts& p) {
-  const std::string_view path = WithoutIndexFile(p.path);
-  return (path.empty() || path == "/") && !p.has_query;
+  if (p.has_query) return false;
+  std::string_view path = WithoutIndexFile(p.path);
+  const size_t slash = path.rfind('/');
+  if (slash != std::string_view::npos) {
+    const std::string_view name = path.substr(slash + 1);
+    for (const std::string_view home : {"home.html", "home.htm", "home.php", "home.asp",
+                                        "home.aspx"}) {
+      if (EqualsIgnoringAsciiCase(name, home)) path = path.substr(0, slash + 1);
+    }
+  }
+  if (path.empty() || path == "/") return true;
+  // "/LANG/" or "/LANG"
+  std::string_view segment = path.substr(1);
+  if (!segment.empty() && segment.back() == '/') segment.remove_suffix(1);
+  return path.front() == '/' && segment.find('/') == std::string_view::npos &&
+         IsLanguageSegment(segment);
 }
 
 std::string_view WithoutWww(std::string_view host) {
