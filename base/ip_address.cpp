@@ -1,7 +1,9 @@
 #include "ip_address.h"
 
 #include <array>
+#include <cstdint>
 #include <optional>
+#include <utility>
 
 namespace favorites {
 namespace {
@@ -45,50 +47,11 @@ bool ParseIpv4(std::string_view text, unsigned char* out) {
   return text.empty();
 }
 
-// An IPv6 address in text (RFC 4291 2.2, a final dotted quad allowed) into
-// `out`.
-bool ParseIpv6(std::string_view text, unsigned char* out) {
-  std::array<unsigned char, 16> head{}, tail{};
-  size_t head_size = 0, tail_size = 0;
-  bool gap = false;  // "::" seen: what follows goes to the tail
-  if (text.substr(0, 2) == "::") {
-    gap = true;
-    text.remove_prefix(2);
-  }
-  while (!text.empty()) {
-    unsigned char* group = gap ? tail.data() + tail_size : head.data() + head_size;
-    size_t& size = gap ? tail_size : head_size;
-    if (head_size + tail_size + 4 <= 16 &&
-        text.find('.') != std::string_view::npos &&
-        text.find(':') == std::string_view::npos) {
-      if (!ParseIpv4(text, group)) return false;
-      size += 4;
-      text = {};
-      break;
-    }
-    if (head_size + tail_size + 2 > 16) return false;
-    const std::optional<unsigned> n = TakeNumber(&text, 16, 4);
-    if (!n) return false;
-    group[0] = static_cast<unsigned char>(*n >> 8);
-    group[1] = static_cast<unsigned char>(*n & 0xff);
-    size += 2;
-    if (text.empty()) break;
-    if (text.substr(0, 2) == "::") {
-      if (gap) return false;
-      gap = true;
-      text.remove_prefix(2);
-    } else if (text.front() == ':' && text.size() > 1) {
-      text.remove_prefix(1);
-    } else {
-      return false;
-    }
-  }
-  if (gap ? head_size + tail_size > 14 : head_size != 16) return false;
-  std::array<unsigned char, 16> all{};
-  for (size_t i = 0; i < head_size; ++i) all[i] = head[i];
-  for (size_t i = 0; i < tail_size; ++i) all[16 - tail_size + i] = tail[i];
-  for (size_t i = 0; i < 16; ++i) out[i] = all[i];
-  return true;
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
 }
 
 bool IsPublicIpv4(const unsigned char* a) {
@@ -101,6 +64,74 @@ bool IsPublicIpv4(const unsigned char* a) {
 }
 
 }  // namespace
+
+std::optional<std::array<uint16_t, 8>> ParseIpv6(std::string_view s) {
+  std::array<uint16_t, 8> pieces{};
+  size_t piece = 0, i = 0;
+  std::optional<size_t> compress;
+  if (s.substr(0, 1) == ":") {
+    if (s.substr(0, 2) != "::") return std::nullopt;
+    i = 2;
+    compress = ++piece;
+  }
+  while (i < s.size()) {
+    if (piece == 8) return std::nullopt;
+    if (s[i] == ':') {
+      if (compress) return std::nullopt;
+      ++i;
+      compress = ++piece;
+      continue;
+    }
+    unsigned value = 0;
+    size_t length = 0;
+    while (length < 4 && i < s.size() && HexDigit(s[i]) >= 0) {
+      value = value * 16 + static_cast<unsigned>(HexDigit(s[i]));
+      ++i;
+      ++length;
+    }
+    if (i < s.size() && s[i] == '.') {
+      // An IPv4 address in its last two pieces.
+      if (length == 0 || piece > 6) return std::nullopt;
+      i -= length;
+      int seen = 0;
+      while (i < s.size()) {
+        if (seen > 0) {
+          if (s[i] != '.' || seen == 4) return std::nullopt;
+          ++i;
+        }
+        if (i >= s.size() || s[i] < '0' || s[i] > '9') return std::nullopt;
+        int number = -1;
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
+          if (number == 0) return std::nullopt;  // no leading zero
+          number = (number < 0 ? 0 : number * 10) + (s[i] - '0');
+          if (number > 255) return std::nullopt;
+          ++i;
+        }
+        pieces[piece] = static_cast<uint16_t>(pieces[piece] * 256 + number);
+        if (++seen % 2 == 0) ++piece;
+      }
+      if (seen != 4) return std::nullopt;
+      break;
+    }
+    if (i < s.size()) {
+      if (s[i] != ':') return std::nullopt;
+      if (++i == s.size()) return std::nullopt;
+    }
+    pieces[piece++] = static_cast<uint16_t>(value);
+  }
+  if (compress) {
+    size_t swaps = piece - *compress;
+    piece = 7;
+    while (piece != 0 && swaps > 0) {
+      std::swap(pieces[piece], pieces[*compress + swaps - 1]);
+      --piece;
+      --swaps;
+    }
+  } else if (piece != 8) {
+    return std::nullopt;
+  }
+  return pieces;
+}
 
 bool IsPublicAddress(const unsigned char* bytes, size_t size) {
   if (size == 4) return IsPublicIpv4(bytes);
@@ -128,7 +159,13 @@ bool IsPublicAddress(std::string_view text) {
   if (const size_t zone = text.find('%'); zone != std::string_view::npos) {
     text = text.substr(0, zone);
   }
-  return ParseIpv6(text, bytes) && IsPublicAddress(bytes, 16);
+  const std::optional<std::array<uint16_t, 8>> pieces = ParseIpv6(text);
+  if (!pieces) return false;
+  for (size_t i = 0; i < 8; ++i) {
+    bytes[2 * i] = static_cast<unsigned char>((*pieces)[i] >> 8);
+    bytes[2 * i + 1] = static_cast<unsigned char>((*pieces)[i] & 0xff);
+  }
+  return IsPublicAddress(bytes, 16);
 }
 
 }  // namespace favorites

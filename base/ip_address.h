@@ -3,7 +3,10 @@
 #ifndef PINDREL_BASE_IP_ADDRESS_H_
 #define PINDREL_BASE_IP_ADDRESS_H_
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace favorites {
@@ -22,6 +25,11 @@ bool IsPublicAddress(const unsigned char* bytes, size_t size);
 // "::ffff:10.0.0.1" (brackets and a zone "%eth0" allowed). False for text
 // that is no IP address.
 bool IsPublicAddress(std::string_view text);
+
+// The eight 16-bit pieces of an IPv6 address written as text, without
+// brackets or zone ("2001:db8::1", "::ffff:192.0.2.1"), by the URL
+// standard's IPv6 parser; nullopt for text that is none.
+std::optional<std::array<uint16_t, 8>> ParseIpv6(std::string_view text);
 
 }  // namespace favorites
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ascii.h"
+#include "ip_address.h"
 #include "url.h"
 
 namespace favorites {
@@ -172,70 +173,9 @@ std::optional<std::string> Ipv4Host(std::string_view host) {
 // An IPv6 address, without its brackets, in its short form; nullopt for
 // text that is none.
 std::optional<std::string> Ipv6Host(std::string_view s) {
-  std::array<uint16_t, 8> pieces{};
-  size_t piece = 0, i = 0;
-  std::optional<size_t> compress;
-  if (s.substr(0, 1) == ":") {
-    if (s.substr(0, 2) != "::") return std::nullopt;
-    i = 2;
-    compress = ++piece;
-  }
-  while (i < s.size()) {
-    if (piece == 8) return std::nullopt;
-    if (s[i] == ':') {
-      if (compress) return std::nullopt;
-      ++i;
-      compress = ++piece;
-      continue;
-    }
-    unsigned value = 0;
-    size_t length = 0;
-    while (length < 4 && i < s.size() && HexValue(s[i]) >= 0) {
-      value = value * 16 + static_cast<unsigned>(HexValue(s[i]));
-      ++i;
-      ++length;
-    }
-    if (i < s.size() && s[i] == '.') {
-      // An IPv4 address in its last two pieces.
-      if (length == 0 || piece > 6) return std::nullopt;
-      i -= length;
-      int seen = 0;
-      while (i < s.size()) {
-        if (seen > 0) {
-          if (s[i] != '.' || seen == 4) return std::nullopt;
-          ++i;
-        }
-        if (i >= s.size() || s[i] < '0' || s[i] > '9') return std::nullopt;
-        int number = -1;
-        while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
-          if (number == 0) return std::nullopt;  // no leading zero
-          number = (number < 0 ? 0 : number * 10) + (s[i] - '0');
-          if (number > 255) return std::nullopt;
-          ++i;
-        }
-        pieces[piece] = static_cast<uint16_t>(pieces[piece] * 256 + number);
-        if (++seen % 2 == 0) ++piece;
-      }
-      if (seen != 4) return std::nullopt;
-      break;
-    }
-    if (i < s.size()) {
-      if (s[i] != ':') return std::nullopt;
-      if (++i == s.size()) return std::nullopt;
-    }
-    pieces[piece++] = static_cast<uint16_t>(value);
-  }
-  if (compress) {
-    size_t swaps = piece - *compress;
-    piece = 7;
-    while (piece != 0 && swaps > 0) {
-      std::swap(pieces[piece], pieces[*compress + swaps - 1]);
-      --piece;
-      --swaps;
-    }
-  } else if (piece != 8) {
-    return std::nullopt;
-  }
+  const std::optional<std::array<uint16_t, 8>> parsed = ParseIpv6(s);
+  if (!parsed) return std::nullopt;
+  const std::array<uint16_t, 8>& pieces = *parsed;
   // The longest run of two or more zero pieces (the first of equals) is "::".
   size_t best = 8, best_length = 1;
   for (size_t at = 0; at < 8;) {
