@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <cstdio>
 #include <vector>
 
 #include "shortcut_reader.h"
@@ -27,8 +28,11 @@
 
 namespace {
 
-void Check(bool ok) {
-  if (!ok) std::abort();
+// Aborts, naming the check's line, when `ok` is false.
+void Check(bool ok, int line = __builtin_LINE()) {
+  if (ok) return;
+  std::fprintf(stderr, "tree_page_fuzz: the check on line %d failed\n", line);
+  std::abort();
 }
 
 class MemoryFile : public favorites::OutputFile {
@@ -163,19 +167,23 @@ std::string Shown(std::string_view utf8, bool url) {
   return out;
 }
 
-// A tree as the page shows it, one line per node.
-void Expect(const Node& folder, bool root, std::string* out, unsigned long* count) {
+// A tree as the page shows it, one line per node: a folder is shown when it
+// holds an entry, and counts the links below it (entries without a URL and
+// those that are no web link are not links).
+void Expect(const Node& folder, bool root, std::string* out, unsigned long* entries,
+            unsigned long* links) {
   const favorites::AnsiCodePage& cp = favorites::AnsiCodePage::Default();
   std::string inner, own;
-  unsigned long below = 0, own_count = 0;
+  unsigned long entries_below = 0, links_below = 0, own_entries = 0, own_links = 0;
   for (const Node& n : folder.children) {
     if (!n.folder || n.name.front() == '.') continue;
     std::string sub;
-    unsigned long c = 0;
-    Expect(n, false, &sub, &c);
-    if (c == 0) continue;
-    inner += "F " + Shown(cp.ToUtf8(n.name), false) + " " + std::to_string(c) + "\n" + sub + "E\n";
-    below += c;
+    unsigned long e = 0, l = 0;
+    Expect(n, false, &sub, &e, &l);
+    if (e == 0) continue;
+    inner += "F " + Shown(cp.ToUtf8(n.name), false) + " " + std::to_string(l) + "\n" + sub + "E\n";
+    entries_below += e;
+    links_below += l;
   }
   for (const Node& n : folder.children) {
     if (n.folder) continue;
@@ -188,18 +196,20 @@ void Expect(const Node& folder, bool root, std::string* out, unsigned long* coun
              Shown(url, true) + "\n";
     } else {
       own += "L " + (name.empty() ? Shown(url, false) : name) + " " + Shown(url, true) + "\n";
+      ++own_links;
     }
-    ++own_count;
+    ++own_entries;
   }
   if (root) {
     *out = inner;
-    if (own_count > 0) {
-      *out += "F Miscellaneous " + std::to_string(own_count) + "\n" + own + "E\n";
+    if (own_entries > 0) {
+      *out += "F Miscellaneous " + std::to_string(own_links) + "\n" + own + "E\n";
     }
   } else {
     *out = inner + own;
   }
-  *count = below + own_count;
+  *entries = entries_below + own_entries;
+  *links = links_below + own_links;
 }
 
 // Reads the page's tree back, allowing nothing but what the page writes.
@@ -412,8 +422,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   body.erase(body.size() - 5);  // the tree's own "</ul>"
   std::string want;
-  unsigned long count = 0;
-  Expect(root, true, &want, &count);
+  unsigned long entries = 0, links = 0;
+  Expect(root, true, &want, &entries, &links);
   Check(Reader(body).Read() == want);
   return 0;
 }
