@@ -78,6 +78,14 @@ TEST_F(GenerateOnDisk, RefusedPermissionsLeaveFilesAlone) {
   const std::string open_page = locked + "/open.htm";
   WriteFile(open_page, "write me");
   ASSERT_EQ(chmod(open_page.c_str(), 0666), 0);
+  // Someone else's page that may be written, in a folder with the sticky bit
+  // (as /tmp), where no rename may replace it: written where it is.
+  const std::string shared = dir_ / "shared";
+  pindrel_testing::MakeDirs(shared);
+  ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+  const std::string team_page = shared + "/team.htm";
+  WriteFile(team_page, "write me");
+  ASSERT_EQ(chmod(team_page.c_str(), 0666), 0);
   ASSERT_EQ(chmod(read_only.c_str(), 0444), 0);
   ASSERT_EQ(chmod(locked.c_str(), 0555), 0);
   if (geteuid() == 0) {
@@ -88,6 +96,7 @@ TEST_F(GenerateOnDisk, RefusedPermissionsLeaveFilesAlone) {
       {read_only, 5},
       {locked + "/page.htm", 5},
       {open_page, 0},
+      {team_page, 0},
   };
   for (const auto& c : kCases) {
     const int status = pindrel_testing::RunUnprivileged([&] { return GenerateInto(c.path); });
@@ -98,8 +107,10 @@ TEST_F(GenerateOnDisk, RefusedPermissionsLeaveFilesAlone) {
   EXPECT_EQ(ReadFile(read_only), "keep me");
   EXPECT_NE(access((locked + "/page.htm").c_str(), F_OK), 0);
   EXPECT_EQ(ReadFile(open_page), pindrel_testing::kOneLinkPage);
+  EXPECT_EQ(ReadFile(team_page), pindrel_testing::kOneLinkPage);
+  EXPECT_EQ(pindrel_testing::NamesIn(shared), std::vector<std::string>{"team.htm"});
   EXPECT_EQ(pindrel_testing::NamesIn(dir_.path()),
-            (std::vector<std::string>{"fav", "locked", "ro.htm"}));
+            (std::vector<std::string>{"fav", "locked", "ro.htm", "shared"}));
   EXPECT_EQ(pindrel_testing::NamesIn(locked), std::vector<std::string>{"open.htm"});
 }
 

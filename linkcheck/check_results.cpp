@@ -5,6 +5,7 @@
 #include "append_file.h"
 #include "civil_time.h"
 #include "in_out_error.h"
+#include "web_url.h"
 
 namespace favorites {
 namespace {
@@ -120,7 +121,10 @@ std::unordered_map<std::string, StoredResult> ParseResults(std::string_view byte
     const std::string_view line = bytes.substr(0, lf);
     bytes.remove_prefix(lf + 1);
     if (line.empty() || line.front() == '#') continue;
-    if (ParseResultLine(line, &url, &stored, version)) results[url] = std::move(stored);
+    // Keyed as a check keys them, so that an older spelling of a URL (a
+    // file from before URLs were made as browsers make them) never stands
+    // beside a newer line of the same URL: the last line wins.
+    if (ParseResultLine(line, &url, &stored, version)) results[CheckKey(url)] = std::move(stored);
   }
   return results;
 }

@@ -64,8 +64,8 @@ std::string FormatResultLine(std::string_view url, const LinkResult& result,
 bool ParseResultLine(std::string_view line, std::string* url,
                      StoredResult* stored, int version = kResultsVersion);
 
-// Every result of a results file's bytes, by URL, the last line of a URL
-// winning; a last line without its LF is left out. The lines are read as
+// Every result of a results file's bytes, by URL as a check keys it
+// (CheckKey), the last line of a URL winning, whatever its spelling; a last line without its LF is left out. The lines are read as
 // the version that the first line names (see ResultsVersionOf).
 std::unordered_map<std::string, StoredResult> ParseResults(std::string_view bytes);
 

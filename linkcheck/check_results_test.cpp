@@ -88,6 +88,14 @@ TEST(ParseResults, ACutLastLineAndCommentsDoNotCountTheLastLineOfAUrlWins) {
     EXPECT_EQ(results.at("http://a/").checked, kTime + 5);
   }
   EXPECT_EQ(ParseResults(file + cut).size(), 3u);
+  // Spellings of one URL are one result, keyed as a check keys it: the
+  // newer line wins over an older spelling.
+  const auto spelled = ParseResults(
+      std::string(kResultsHeader) +
+      FormatResultLine("http://Example.com/a b#x", {LinkClass::kGone, 404, "", ""}, kTime) +
+      FormatResultLine("http://example.com/a%20b", {LinkClass::kOk, 200, "", ""}, kTime + 5));
+  ASSERT_EQ(spelled.size(), 1u);
+  EXPECT_EQ(spelled.at("http://example.com/a%20b").result.link_class, LinkClass::kOk);
 }
 
 TEST(ResultsLog, StartsWithTheHeaderGoesOnAfterACutLineAndWritesOnlyWhenTold) {

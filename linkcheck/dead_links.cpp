@@ -41,7 +41,10 @@ void DeadLinks::SetMoved(MovedMode mode,
   if (mode != MovedMode::kFollow) return;
   for (const auto& [url, final_url] : final_urls) {
     // Only a web URL is followed: a results file is text anyone may edit.
-    if (IsHttpUrl(final_url) && MakeWebUrl(final_url)) final_urls_[CheckKey(url)] = final_url;
+    if (!IsHttpUrl(final_url)) continue;
+    if (const std::optional<WebUrl> web = MakeWebUrl(final_url)) {
+      final_urls_[CheckKey(url)] = web->url;
+    }
   }
 }
 

@@ -403,7 +403,14 @@ void LinkCheck::Redirect(size_t p, int status, const std::string& location) {
   if (location.empty()) return Finish(p, LinkClass::kError, status, "redirect without Location");
   // The Location as a browser follows it: resolved, then made a URL by the
   // same rules as a link (a raw space is "%20"); its fragment is not fetched.
-  const std::string resolved = ResolveUrl(probe.current, location);
+  // In an http or https URL a "\" is a "/", as browsers read it, also where
+  // it makes a Location a path from the root or a host ("\\host/x").
+  std::string reference = location;
+  for (char& c : reference) {
+    if (c == '?' || c == '#') break;
+    if (c == '\\') c = '/';
+  }
+  const std::string resolved = ResolveUrl(probe.current, reference);
   std::string problem;
   const std::optional<WebUrl> web = MakeWebUrl(resolved, &problem);
   if (!web) {

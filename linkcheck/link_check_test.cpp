@@ -206,7 +206,9 @@ INSTANTIATE_TEST_SUITE_P(
             LinkClass::kMoved, 200, "http://a.test/new%20page.html", 2, 0},
         Row{"ALocationNoBrowserFollows", kA, {{kA, {S(302, "http://a b.test/")}}},
             LinkClass::kError, 302, "http://a b.test/", 1, 0},
-        Row{"ALinkNoBrowserFollows", "http://a.test/x\ty", {}, LinkClass::kError, 0, "", 0, 0}),
+        Row{"ALinkNoBrowserFollows", "http://a.test/x\ty", {}, LinkClass::kError, 0, "", 0, 0},
+        Row{"ABackslashLocationToAHost", kA, {{kA, {S(302, "\\\\b.test\\x")}}},
+            LinkClass::kOk, 200, "http://b.test/x", 2, 0}),
     [](const testing::TestParamInfo<Row>& row) { return row.param.name; });
 
 TEST(LinkCheck, FetchesEachUrlOnceAndSkipsWhatItKnows) {

@@ -64,6 +64,20 @@ int FollowLinks(std::string* path, struct stat* st, bool* exists) {
   }
 }
 
+// True when a new file cannot be renamed over `target`, an existing file
+// (`st` what stat() says of it), though it may be written: a file mounted
+// on its own (a bind mount: rename() says EBUSY), or someone else's file in
+// a folder with the sticky bit (/tmp, a shared folder: EPERM).
+bool RenameCannotReplace(const std::string& target, const struct stat& st) {
+  const std::string folder = FolderOf(target);
+  struct stat folder_st;
+  if (stat(folder.empty() ? "." : folder.c_str(), &folder_st) != 0) return false;
+  if (folder_st.st_dev != st.st_dev) return true;
+  const uid_t me = geteuid();
+  return (folder_st.st_mode & S_ISVTX) != 0 && me != 0 && me != st.st_uid &&
+         me != folder_st.st_uid;
+}
+
 // Six characters for a temporary name, different on each call.
 std::string TempSuffix() {
   static std::atomic<std::uint64_t> counter{0};
@@ -240,6 +254,14 @@ class PosixOutputSystem : public OutputSystem {
     }
     // A device or a FIFO is written as it is; a folder is refused there.
     if (exists && !S_ISREG(st.st_mode)) return OpenInPlace(name, status);
+    // A name that the links' text does not lead to but the system does
+    // ("/dev/stdout", "/dev/fd/63": "pipe:[...]") is a pipe or a device.
+    if (!exists) {
+      struct stat followed;
+      if (stat(name.c_str(), &followed) == 0 && !S_ISREG(followed.st_mode)) {
+        return OpenInPlace(name, status);
+      }
+    }
     if (exists) {
       // The rename would replace a file that we may not write: try it first,
       // without emptying it, for the same refusal as writing it would get.
@@ -250,6 +272,7 @@ class PosixOutputSystem : public OutputSystem {
         return nullptr;
       }
       close(fd);
+      if (RenameCannotReplace(target, st)) return OpenInPlace(target, status);
     }
     std::string temp;
     const int fd = CreateTemp(target, exists ? 0600 : 0666, &temp);

@@ -301,8 +301,13 @@ class Win32OutputSystem : public OutputSystem {
         CloseHandle(probe);
         return nullptr;
       }
-      // A link stays, and the file it leads to is replaced.
-      if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) target = FinalName(probe, name);
+      // A link stays, and the file it leads to is replaced. The probe's own
+      // attributes are its target's: the name's are asked for alone, which
+      // the system gives of the link itself.
+      const DWORD own = GetFileAttributesW(Win32Path(name).c_str());
+      if (own != INVALID_FILE_ATTRIBUTES && (own & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        target = FinalName(probe, name);
+      }
       CloseHandle(probe);
       exists = true;
     }

@@ -203,6 +203,18 @@ void FillDisk(const std::string& path) {
 // own), each output that fails, wholly full or full partway through, leaves
 // the file that was there byte for byte and nothing beside it, and says so
 // as it always did; once there is room, the new file replaces it.
+// An output named by a link to a pipe ("/dev/stdout", "/dev/fd/N", whose
+// link reads "pipe:[...]") is written into that pipe.
+TEST(Cli, AnOutputNamedByALinkToAPipeGoesIntoIt) {
+  TempDir dir;
+  pindrel_testing::WriteShortcut(dir / "fav/a.url", "https://a.example/");
+  for (const char* command : {"generate", "export"}) {
+    const Result r = RunCli({command, dir / "fav", "/dev/stdout"});
+    EXPECT_EQ(r.exit_code, 0) << command << ": " << r.err;
+    EXPECT_NE(r.out.find("https://a.example/"), std::string::npos) << command;
+  }
+}
+
 TEST(Cli, AFullDiskLeavesEachOutputAsItWas) {
   TempDir dir;
   WriteShortcut(dir / "small/a.url", "https://a.example/");
