@@ -60,8 +60,7 @@ class WithoutUrl : public favorites::SkippedShortcuts {
 void UnreadParts::CannotRead(const std::string& path, const std::string& shown,
                              const std::string& reason) {
   // A walk that reads a tree twice (the tree page) meets each twice.
-  if (Has(path)) return;
-  paths_.push_back(path);
+  if (!paths_.insert(path).second) return;
   shown_.push_back("'" + shown + "': " + reason);
 }
 
@@ -70,12 +69,7 @@ void UnreadParts::Clear() {
   shown_.clear();
 }
 
-bool UnreadParts::Has(const std::string& path) const {
-  for (const std::string& p : paths_) {
-    if (p == path) return true;
-  }
-  return false;
-}
+bool UnreadParts::Has(const std::string& path) const { return paths_.count(path) != 0; }
 
 std::string UnreadParts::Text() const {
   if (shown_.empty()) return {};

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "bookmarks.h"
@@ -83,8 +84,8 @@ class UnreadParts : public favorites::ReadProblems {
   std::string Text() const;
 
  private:
-  std::vector<std::string> paths_;
-  std::vector<std::string> shown_;  // "'PATH': REASON"
+  std::unordered_set<std::string> paths_;
+  std::vector<std::string> shown_;  // "'PATH': REASON", in the order met
 };
 inline constexpr size_t kShownUnread = 5;
 
