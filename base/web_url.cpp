@@ -1,5 +1,6 @@
 #include "web_url.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -250,6 +251,23 @@ std::optional<std::string> SpecialHost(std::string_view written, std::string* pr
   return host;
 }
 
+// The query and fragment that end a URL, `tail` from its "?" or "#" on
+// ("" for neither), each encoded with its own set, the query's `query_set`.
+void AppendQueryAndFragment(std::string_view tail, std::string_view query_set, WebUrl* web) {
+  std::string& out = web->url;
+  const size_t hash = tail.find('#');
+  if (!tail.empty() && tail.front() == '?') {
+    out.push_back('?');
+    AppendEncoded(tail.substr(1, hash == std::string_view::npos ? hash : hash - 1), query_set,
+                  &out);
+  }
+  if (hash != std::string_view::npos) {
+    web->fragment = out.size();
+    out.push_back('#');
+    AppendEncoded(tail.substr(hash + 1), kFragmentSet, &out);
+  }
+}
+
 // The parts of a special URL after "scheme:", serialized into `*out`.
 bool AppendSpecial(std::string_view scheme, std::string_view rest, WebUrl* web,
                    std::string* problem) {
@@ -308,19 +326,9 @@ bool AppendSpecial(std::string_view scheme, std::string_view rest, WebUrl* web,
     if (!port.empty() && written != DefaultPort(scheme)) out.append(":").append(written);
   }
 
-  const size_t hash = rest.find('#');
-  const std::string_view before_hash = rest.substr(0, hash);
-  const size_t question = before_hash.find('?');
-  out.append(SpecialPath(before_hash.substr(0, question)));
-  if (question != std::string_view::npos) {
-    out.push_back('?');
-    AppendEncoded(before_hash.substr(question + 1), kQuerySet, &out);
-  }
-  if (hash != std::string_view::npos) {
-    web->fragment = out.size();
-    out.push_back('#');
-    AppendEncoded(rest.substr(hash + 1), kFragmentSet, &out);
-  }
+  const size_t path_end = std::min(rest.find_first_of("?#"), rest.size());
+  out.append(SpecialPath(rest.substr(0, path_end)));
+  AppendQueryAndFragment(rest.substr(path_end), kQuerySet, web);
   return true;
 }
 
@@ -328,22 +336,11 @@ bool AppendSpecial(std::string_view scheme, std::string_view rest, WebUrl* web,
 // are no URL's own encoded: after "//" as a path is, else (an opaque path,
 // as "mailto:") only controls and bytes beyond ASCII.
 void AppendOther(std::string_view rest, WebUrl* web) {
-  std::string& out = web->url;
-  out.push_back(':');
-  const size_t hash = rest.find('#');
-  const std::string_view before_hash = rest.substr(0, hash);
-  const size_t question = before_hash.find('?');
+  web->url.push_back(':');
+  const size_t path_end = std::min(rest.find_first_of("?#"), rest.size());
   const bool opaque = rest.substr(0, 2) != "//";
-  AppendEncoded(before_hash.substr(0, question), opaque ? std::string_view() : kPathSet, &out);
-  if (question != std::string_view::npos) {
-    out.push_back('?');
-    AppendEncoded(before_hash.substr(question + 1), kOtherQuerySet, &out);
-  }
-  if (hash != std::string_view::npos) {
-    web->fragment = out.size();
-    out.push_back('#');
-    AppendEncoded(rest.substr(hash + 1), kFragmentSet, &out);
-  }
+  AppendEncoded(rest.substr(0, path_end), opaque ? std::string_view() : kPathSet, &web->url);
+  AppendQueryAndFragment(rest.substr(path_end), kOtherQuerySet, web);
 }
 
 }  // namespace
