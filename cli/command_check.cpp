@@ -88,6 +88,15 @@ void AppendField(std::string_view text, std::string* line) {
   }
 }
 
+// The same, "-" for an empty field.
+void AppendFieldOrDash(std::string_view text, std::string* line) {
+  if (text.empty()) {
+    line->push_back('-');
+  } else {
+    AppendField(text, line);
+  }
+}
+
 // The report on standard output, printed as results come: a line per
 // shortcut (class, status, reason, URL, final URL, path) in the walk's
 // order, each as soon as it and every line before it are known, so that a
@@ -160,19 +169,11 @@ class Report {
       line_.push_back('\t');
       line_.append(r->status > 0 ? std::to_string(r->status) : "-");
       line_.push_back('\t');
-      if (r->reason.empty()) {
-        line_.push_back('-');
-      } else {
-        AppendField(r->reason, &line_);
-      }
+      AppendFieldOrDash(r->reason, &line_);
       line_.push_back('\t');
       AppendField(order_.Url(next_), &line_);
       line_.push_back('\t');
-      if (r->final_url.empty()) {
-        line_.push_back('-');
-      } else {
-        AppendField(r->final_url, &line_);
-      }
+      AppendFieldOrDash(r->final_url, &line_);
       line_.push_back('\t');
       AppendField(console::ShownPath(std::string(order_.Path(next_))), &line_);
       out_.WriteLine(line_);

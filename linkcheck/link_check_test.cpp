@@ -283,6 +283,18 @@ TEST(LinkCheck, KeepsToTheJobsAndPerHostLimitsAndFillsThem) {
   }
 }
 
+// Checks http://h0.test/, h1 and h2 with `check`, each host answering with
+// its reply of `replies` (the last one for those beyond it).
+void RunOnThreeHosts(const std::vector<Reply>& replies, LinkCheck* check, Told* told) {
+  FakeHttpClient client;
+  for (size_t i = 0; i < 3; ++i) {
+    const std::string url = "http://h" + std::to_string(i) + ".test/";
+    check->Add(url);
+    client.table[url] = {replies[std::min(i, replies.size() - 1)]};
+  }
+  check->Run(client, told);
+}
+
 TEST(LinkCheck, OfflineWhenNoLinkGotAnHttpAnswer) {
   const struct {
     const char* what;
@@ -299,16 +311,9 @@ TEST(LinkCheck, OfflineWhenNoLinkGotAnHttpAnswer) {
        false},
   };
   for (const auto& c : kCases) {
-    FakeHttpClient client;
     LinkCheck check({});
-    for (int i = 0; i < 3; ++i) {
-      const std::string url = "http://h" + std::to_string(i) + ".test/";
-      check.Add(url);
-      client.table[url] = {c.replies[std::min<size_t>(static_cast<size_t>(i),
-                                                       c.replies.size() - 1)]};
-    }
     Told told;
-    check.Run(client, &told);
+    RunOnThreeHosts(c.replies, &check, &told);
     EXPECT_EQ(check.Offline(), c.offline) << c.what;
     // Nothing is told of an offline run; everything of the others.
     EXPECT_EQ(told.urls.size(), c.offline ? 0u : 3u) << c.what;
@@ -454,16 +459,9 @@ TEST(LinkCheck, NoHostCountsOnlyOnceAPublicPeerAnswered) {
       {"nothing answered: offline, not no internet", {kNoHost}, false, {}},
   };
   for (const auto& c : kCases) {
-    FakeHttpClient client;
     LinkCheck check({});
-    for (int i = 0; i < 3; ++i) {
-      const std::string url = "http://h" + std::to_string(i) + ".test/";
-      check.Add(url);
-      client.table[url] = {c.replies[std::min<size_t>(static_cast<size_t>(i),
-                                                       c.replies.size() - 1)]};
-    }
     Told told;
-    check.Run(client, &told);
+    RunOnThreeHosts(c.replies, &check, &told);
     EXPECT_EQ(check.NoInternet(), c.no_internet) << c.what;
     std::vector<std::string> hosts;
     for (const std::string& url : told.urls) hosts.push_back(url.substr(7, 2));

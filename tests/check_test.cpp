@@ -542,6 +542,20 @@ TEST_F(Check, MovedLinksAreFollowedWhenAsked) {
   EXPECT_EQ(RunCli({"export", "--moved=follow", fav, "-"}).exit_code, 2) << "needs --results";
 }
 
+// Sends one request with `client` and waits for its answer, `tries` times
+// 100 ms at most; the answers that came (one, or none in time).
+std::vector<favorites::HttpAnswer> FetchOnce(favorites::HttpClient& client,
+                                             favorites::HttpMethod method,
+                                             const std::string& url, int tries) {
+  favorites::HttpRequest request;
+  request.method = method;
+  request.url = url;
+  client.Start(request);
+  std::vector<favorites::HttpAnswer> answers;
+  for (int i = 0; i < tries && answers.empty(); ++i) client.Wait(100, &answers);
+  return answers;
+}
+
 // The system's client says whether the peer that answered has a public
 // address: the test server, on loopback, has not; and says "no such host"
 // for a name that does not exist.
@@ -553,23 +567,16 @@ TEST(HttpClientPeer, ALoopbackPeerIsNotPublic) {
   std::unique_ptr<favorites::HttpClient> client = favorites::MakeHttpClient(settings);
   for (const favorites::HttpMethod method : {favorites::HttpMethod::kHead,
                                              favorites::HttpMethod::kGet}) {
-    favorites::HttpRequest request;
-    request.method = method;
-    request.url = server.Url("/status/404");
-    client->Start(request);
-    std::vector<favorites::HttpAnswer> answers;
-    for (int i = 0; i < 50 && answers.empty(); ++i) client->Wait(100, &answers);
+    const std::vector<favorites::HttpAnswer> answers =
+        FetchOnce(*client, method, server.Url("/status/404"), 50);
     ASSERT_EQ(answers.size(), 1u);
     EXPECT_EQ(answers[0].failure, favorites::HttpFailure::kNone);
     EXPECT_EQ(answers[0].status, 404);
     EXPECT_FALSE(answers[0].public_peer);
   }
   // A name the resolver says does not exist.
-  favorites::HttpRequest request;
-  request.url = "http://pindrel-test.invalid/";
-  client->Start(request);
-  std::vector<favorites::HttpAnswer> answers;
-  for (int i = 0; i < 100 && answers.empty(); ++i) client->Wait(100, &answers);
+  const std::vector<favorites::HttpAnswer> answers =
+      FetchOnce(*client, favorites::HttpMethod::kHead, "http://pindrel-test.invalid/", 100);
   ASSERT_EQ(answers.size(), 1u);
   EXPECT_EQ(answers[0].failure, favorites::HttpFailure::kNoHost);
   EXPECT_FALSE(answers[0].public_peer);
@@ -640,11 +647,8 @@ TEST(HttpClientInFlight, RequestsGivenUpWhileRunningLeaveTheClientSound) {
   }
   settings.timeout_ms = 5000;
   std::unique_ptr<favorites::HttpClient> client = favorites::MakeHttpClient(settings);
-  favorites::HttpRequest request;
-  request.url = server.Url("/page");
-  client->Start(request);
-  std::vector<favorites::HttpAnswer> answers;
-  for (int i = 0; i < 50 && answers.empty(); ++i) client->Wait(100, &answers);
+  const std::vector<favorites::HttpAnswer> answers =
+      FetchOnce(*client, favorites::HttpMethod::kHead, server.Url("/page"), 50);
   ASSERT_EQ(answers.size(), 1u);
   EXPECT_EQ(answers[0].failure, favorites::HttpFailure::kNone);
   EXPECT_EQ(answers[0].status, 200);

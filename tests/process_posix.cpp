@@ -40,6 +40,17 @@ bool RedirectStdout(const ProcessOptions& options, int pipe_write) {
   return fd >= 0 && dup2(fd, STDOUT_FILENO) >= 0;
 }
 
+// In a forked child: `argv` run with `options.env` added to the
+// environment; never returns.
+[[noreturn]] void ExecChild(const std::vector<std::string>& argv, const ProcessOptions& options) {
+  for (const std::string& e : options.env) putenv(const_cast<char*>(e.c_str()));
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  execvp(args[0], args.data());
+  _exit(127);
+}
+
 }  // namespace
 
 ProcessResult RunProcess(const std::vector<std::string>& argv,
@@ -67,12 +78,7 @@ ProcessResult RunProcess(const std::vector<std::string>& argv,
       const rlimit limit = {options.file_size_limit, options.file_size_limit};
       setrlimit(RLIMIT_FSIZE, &limit);
     }
-    for (const std::string& e : options.env) putenv(const_cast<char*>(e.c_str()));
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
+    ExecChild(argv, options);
   }
   close(out_pipe[1]);
   close(err_pipe[1]);
@@ -120,12 +126,7 @@ RunningProcess::RunningProcess(const std::vector<std::string>& argv,
     signal(SIGPIPE, SIG_DFL);
     dup2(out_pipe[1], STDOUT_FILENO);
     dup2(err_pipe[1], STDERR_FILENO);
-    for (const std::string& e : options.env) putenv(const_cast<char*>(e.c_str()));
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
+    ExecChild(argv, options);
   }
   close(out_pipe[1]);
   close(err_pipe[1]);
