@@ -30,10 +30,7 @@ std::string ArchiveUrl(std::string_view url, long long seconds) {
 DeadLinks::DeadLinks(DeadMode mode, LinkClassSet dead_classes,
                      const std::unordered_map<std::string, LinkClass>& classes,
                      const AnsiCodePage& code_page)
-    : mode_(mode), dead_(dead_classes), code_page_(code_page) {
-  classes_.reserve(classes.size());
-  for (const auto& [url, link_class] : classes) classes_[CheckKey(url)] = link_class;
-}
+    : mode_(mode), dead_(dead_classes), classes_(classes), code_page_(code_page) {}
 
 void DeadLinks::SetMoved(MovedMode mode,
                          const std::unordered_map<std::string, std::string>& final_urls) {
@@ -43,7 +40,7 @@ void DeadLinks::SetMoved(MovedMode mode,
     // Only a web URL is followed: a results file is text anyone may edit.
     if (!IsHttpUrl(final_url)) continue;
     if (const std::optional<WebUrl> web = MakeWebUrl(final_url)) {
-      final_urls_[CheckKey(url)] = web->url;
+      final_urls_[url] = web->url;
     }
   }
 }

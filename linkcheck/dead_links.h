@@ -63,16 +63,16 @@ enum class Tally { kCount, kPreview };
 // thread-safe: one output asks it at a time.
 class DeadLinks {
  public:
-  // `classes` by the URLs a check stored them under; a link's URL is read
-  // in `code_page` where it is not UTF-8, and matched by its CheckKey(), so
-  // that any way of writing it (a fragment, the case of its host, a space)
-  // finds its result.
+  // `classes` by the keys a check stores results under (CheckKey, as
+  // ParseResults gives them); a link's URL is read in `code_page` where it
+  // is not UTF-8, and matched by its CheckKey(), so that any way of writing
+  // it (a fragment, the case of its host, a space) finds its result.
   DeadLinks(DeadMode mode, LinkClassSet dead_classes,
             const std::unordered_map<std::string, LinkClass>& classes,
             const AnsiCodePage& code_page = AnsiCodePage::Default());
 
   // With kFollow, a link whose class is kMoved goes to its final URL in
-  // `final_urls` (by the URLs a check stored them under), with the link's
+  // `final_urls` (by CheckKey, as `classes`), with the link's
   // own fragment where that has none, as a browser keeps it over a redirect;
   // unless its class is among the dead ones, which decides first.
   void SetMoved(MovedMode mode, const std::unordered_map<std::string, std::string>& final_urls);
